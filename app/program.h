@@ -1,0 +1,24 @@
+// The program's frame: start-up in its fixed order, the loop pass, the end.
+// The whole program's state is here: the surface, the link, and the button
+// mask the pick step remembers between passes.
+#pragma once
+
+#include <cstdint>
+
+#include "display/surface.h"
+#include "link/serial.h"
+
+extern DisplaySurface surface;
+extern SerialLink link;
+extern std::int32_t previousButtons;
+
+// Opens the display, then the link (reporting and ending on failure), then
+// draws the colour field.
+void startUp();
+
+// One pass: the pick step, the key check (a key closes the link and ends the
+// program), a pause of 100 ms.
+void runPass();
+
+// Closes the display, releases the link if it is still open, exits with `code`.
+[[noreturn]] void endProgram(int code);

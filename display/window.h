@@ -1,0 +1,25 @@
+// The desktop window behind a DisplaySurface. One file per window system
+// implements this (window_sdl.cpp on Linux, window_win32.cpp on Windows);
+// nothing else in the program talks to the window system.
+//
+// The window lives on a display thread of its own, which owns every window
+// system call: it creates the window, collects events about every 10 ms and
+// feeds them to the surface (display/surface.h), and presents what
+// copyChanged() hands it: changes within about 10 ms, the whole image on
+// expose and on focus change. It sleeps when nothing happens.
+#pragma once
+
+#include <string>
+
+#include "display/surface.h"
+
+// Opens the window, titled `title`, client area exactly 640 × 256, not
+// resizable, centred, raised and focused; switches the screen saver off while
+// it is open. Resets the surface and sets its hooks. Returns once the window
+// is ready: 0 on success, non-zero with `why` filled in when no window can be
+// made (then no thread is left running).
+int openDisplay(DisplaySurface& s, const std::string& title, std::string& why);
+
+// Stops the display thread and waits for it, destroys the window, lets the
+// screen saver run again. Safe to call when the display is not open.
+void closeDisplay(DisplaySurface& s);

@@ -1,0 +1,30 @@
+// The serial link to the board. One file per system implements opening,
+// writing and closing (serial_posix.cpp on Linux, serial_win32.cpp on
+// Windows); everything about the port specification is platform-free
+// (link/port_spec.h).
+//
+// Principles: the link is write-only; every call reports failure only by its
+// status and never shows anything; no call blocks for long: a board that stops
+// reading or vanishes costs at most a bounded wait per message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct SerialLink {
+    std::intptr_t handle = -1;  // file descriptor or HANDLE; -1 when closed
+    std::uint32_t speed = 0;    // bits per second, for bounding writes
+    bool isOpen() const { return handle != -1; }
+};
+
+// Interprets `portSpec`, opens and configures its port (8N1, binary, no flow
+// control holding transmission back, DTR raised). 0 with `link` open, or
+// non-zero with nothing held.
+int openLink(const std::string& portSpec, SerialLink& link);
+
+// Writes the colour text, then the single byte 0x0A. Failures are ignored.
+void sendColourMessage(SerialLink& link, std::string_view colourText);
+
+// Releases the port; nothing else (no line changes, no flush). Safe when closed.
+void closeLink(SerialLink& link);
