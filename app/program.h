@@ -9,7 +9,7 @@
 #include "link/serial.h"
 
 extern DisplaySurface surface;
-extern SerialLink link;
+extern SerialLink serialLink;
 extern std::int32_t previousButtons;
 
 // Opens the display, then the link (reporting and ending on failure), then

@@ -1,0 +1,58 @@
+#include "app/program.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/paths.h"
+#include "display/window.h"
+#include "field/colour_field.h"
+#include "field/pick.h"
+#include "link/port_spec.h"
+#include "link/report.h"
+#include "link/settings.h"
+
+DisplaySurface surface;
+SerialLink serialLink;
+std::int32_t previousButtons = 0;
+
+namespace {
+
+// Without a window no key could ever end the program, so it says why and
+// stops instead of running unseen.
+void openWindowOrExit(const std::string& title) {
+    std::string why;
+    if (openDisplay(surface, title, why) == 0) return;
+    std::fprintf(stderr, "huelink: cannot open a window: %s\n", why.c_str());
+    std::exit(1);
+}
+
+void openLinkOrReport(const std::string& directory) {
+    std::string portSpec = composePortSpec(readSettingsLine(directory));
+    if (openLink(portSpec, serialLink) == 0) return;
+    reportLinkFailure(surface, portSpec);
+    endProgram(0);
+}
+
+}  // namespace
+
+void startUp() {
+    std::string path = executablePath();
+    openWindowOrExit(programTitle(path));
+    openLinkOrReport(executableDirectory(path));
+    drawColourField(surface);
+}
+
+void runPass() {
+    if (auto text = pickStep(surface, previousButtons)) sendColourMessage(serialLink, *text);
+    if (!takeKey(surface).empty()) {
+        closeLink(serialLink);
+        endProgram(0);
+    }
+    pause(surface, 100);
+}
+
+void endProgram(int code) {
+    closeDisplay(surface);
+    closeLink(serialLink);
+    std::exit(code);
+}

@@ -1,0 +1,225 @@
+#include "display/surface.h"
+
+#include <algorithm>
+
+#include "display/font.h"
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+bool onSurface(int x, int y) {
+    return x >= 0 && x < surfaceWidth && y >= 0 && y < surfaceHeight;
+}
+
+// Grows the change record by one rectangle. The presenter is told only when
+// the record goes from empty to non-empty: one wake-up per batch of changes.
+void markChanged(DisplaySurface& s, PixelRect r) {
+    bool wasClean = s.dirty.empty();
+    if (wasClean) {
+        s.dirty = r;
+    } else {
+        s.dirty.x0 = std::min(s.dirty.x0, r.x0);
+        s.dirty.y0 = std::min(s.dirty.y0, r.y0);
+        s.dirty.x1 = std::max(s.dirty.x1, r.x1);
+        s.dirty.y1 = std::max(s.dirty.y1, r.y1);
+    }
+    if (wasClean && s.hooks.changed) s.hooks.changed();
+}
+
+void drawGlyph(DisplaySurface& s, unsigned char code, int row, int column) {
+    const Glyph& glyph = cp437Glyphs[code];
+    int left = (column - 1) * cellSize, top = (row - 1) * cellSize;
+    for (int dy = 0; dy < cellSize; ++dy) {
+        ColourValue* line = &s.pixels[(top + dy) * surfaceWidth + left];
+        for (int dx = 0; dx < cellSize; ++dx)
+            line[dx] = (glyph[dy] & (0x80 >> dx)) ? textForeground : textBackground;
+    }
+    markChanged(s, {left, top, left + cellSize, top + cellSize});
+}
+
+// Moves the text area up by whole rows until the cursor's row is on it again.
+void scrollIntoView(DisplaySurface& s) {
+    int excess = s.cursorRow - textRows;
+    if (excess <= 0) return;
+    int shift = std::min(excess, textRows) * cellSize * surfaceWidth;
+    std::copy(s.pixels.begin() + shift, s.pixels.end(), s.pixels.begin());
+    std::fill(s.pixels.end() - shift, s.pixels.end(), textBackground);
+    s.cursorRow = textRows;
+    markChanged(s, {0, 0, surfaceWidth, surfaceHeight});
+}
+
+void newLine(DisplaySurface& s) {
+    s.cursorColumn = 1;
+    ++s.cursorRow;
+    scrollIntoView(s);
+}
+
+void putGlyph(DisplaySurface& s, unsigned char code) {
+    drawGlyph(s, code, s.cursorRow, s.cursorColumn);
+    if (++s.cursorColumn > textColumns) newLine(s);
+}
+
+void putByte(DisplaySurface& s, unsigned char byte) {
+    switch (byte) {
+    case 13: s.cursorColumn = 1; break;
+    case 10: newLine(s); break;
+    case 9:
+        do putGlyph(s, ' ');
+        while ((s.cursorColumn - 1) % 8 != 0);
+        break;
+    case 8:
+        if (s.cursorColumn > 1) --s.cursorColumn;
+        break;
+    case 7:
+        if (s.hooks.beep) s.hooks.beep();
+        break;
+    default: putGlyph(s, byte); break;
+    }
+}
+
+bool takeKeyArrival(DisplaySurface& s) {
+    Guard g(s.lock);
+    bool arrived = s.keyArrived;
+    s.keyArrived = false;
+    return arrived;
+}
+
+void sleepFor(DisplaySurface& s, int ms) {
+    if (ms > 0 && s.hooks.sleepMs) s.hooks.sleepMs(ms);
+}
+
+void forgetButtons(DisplaySurface& s) {
+    s.buttonsDown = 0;
+    s.pressedSincePoll = 0;
+}
+
+}  // namespace
+
+void resetSurface(DisplaySurface& s) {
+    Guard g(s.lock);
+    s.pixels.fill(blackPixel);
+    s.cursorRow = s.cursorColumn = 1;
+    s.keys.clear();
+    s.keyArrived = false;
+    s.pointerX = s.pointerY = -1;
+    s.active = s.pointerInside = false;
+    forgetButtons(s);
+    s.dirty = {};
+    markChanged(s, {0, 0, surfaceWidth, surfaceHeight});
+}
+
+void writePixel(DisplaySurface& s, int x, int y, ColourValue value) {
+    if (!onSurface(x, y)) return;
+    Guard g(s.lock);
+    s.pixels[y * surfaceWidth + x] = value;
+    markChanged(s, {x, y, x + 1, y + 1});
+}
+
+ColourValue readPixel(const DisplaySurface& s, int x, int y) {
+    if (!onSurface(x, y)) return outsidePixel;
+    Guard g(s.lock);
+    return s.pixels[y * surfaceWidth + x];
+}
+
+void setTextCursor(DisplaySurface& s, int row, int column) {
+    if (row < 1 || row > textRows || column < 1 || column > textColumns) return;
+    Guard g(s.lock);
+    s.cursorRow = row;
+    s.cursorColumn = column;
+}
+
+void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd) {
+    Guard g(s.lock);
+    for (char c : bytes) putByte(s, static_cast<unsigned char>(c));
+    if (lineEnd) {
+        putByte(s, 13);
+        putByte(s, 10);
+    }
+}
+
+// A button counts as down when it is down now or went down since the last
+// poll, so a click shorter than the poll interval is still seen once.
+MouseReading pollMouse(DisplaySurface& s) {
+    Guard g(s.lock);
+    int pressed = s.pressedSincePoll;
+    s.pressedSincePoll = 0;
+    if (!s.active || !s.pointerInside) return {};
+    return {s.pointerX, s.pointerY, s.buttonsDown | pressed};
+}
+
+std::string takeKey(DisplaySurface& s) {
+    Guard g(s.lock);
+    s.keyArrived = false;
+    if (s.keys.empty()) return {};
+    std::string key = std::move(s.keys.front());
+    s.keys.pop_front();
+    return key;
+}
+
+// Long pauses sleep in 50 ms steps and end early at a step's start when a
+// key has arrived; the key itself stays queued for takeKey.
+void pause(DisplaySurface& s, int milliseconds) {
+    constexpr int step = 50;
+    if (milliseconds < 100) {
+        sleepFor(s, milliseconds);
+        return;
+    }
+    int remaining = milliseconds;
+    do {
+        if (takeKeyArrival(s)) return;
+        sleepFor(s, step);
+        remaining -= step;
+    } while (remaining > step);
+    sleepFor(s, remaining);
+}
+
+void queueKey(DisplaySurface& s, std::string_view entry) {
+    if (entry.empty() || entry.size() > 2) return;
+    Guard g(s.lock);
+    if (s.keys.size() >= keyQueueLimit) s.keys.pop_front();
+    s.keys.emplace_back(entry);
+    s.keyArrived = true;
+}
+
+void pointerMoved(DisplaySurface& s, int x, int y) {
+    Guard g(s.lock);
+    s.pointerInside = onSurface(x, y);
+    if (s.pointerInside) {
+        s.pointerX = x;
+        s.pointerY = y;
+    }
+}
+
+void pointerLeft(DisplaySurface& s) {
+    Guard g(s.lock);
+    s.pointerInside = false;
+}
+
+void buttonChanged(DisplaySurface& s, int buttonBit, bool down) {
+    Guard g(s.lock);
+    if (down) {
+        s.buttonsDown |= buttonBit;
+        // A press the program cannot see (window inactive, pointer outside)
+        // is not remembered: the activating click must not pick later.
+        if (s.active && s.pointerInside) s.pressedSincePoll |= buttonBit;
+    } else {
+        s.buttonsDown &= ~buttonBit;
+    }
+}
+
+void activationChanged(DisplaySurface& s, bool active) {
+    Guard g(s.lock);
+    s.active = active;
+    forgetButtons(s);
+}
+
+PixelRect copyChanged(DisplaySurface& s, std::uint32_t* target, int targetPitch, bool whole) {
+    Guard g(s.lock);
+    PixelRect r = whole ? PixelRect{0, 0, surfaceWidth, surfaceHeight} : s.dirty;
+    s.dirty = {};
+    if (r.empty()) return r;
+    for (int y = r.y0; y < r.y1; ++y)
+        std::copy_n(&s.pixels[y * surfaceWidth + r.x0], r.x1 - r.x0, target + y * targetPitch + r.x0);
+    return r;
+}
