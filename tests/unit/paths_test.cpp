@@ -1,0 +1,32 @@
+#include "app/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Paths, TitleIsTheFileNameWithoutExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/local/bin/huelink", "huelink"},
+        {"/opt/tools/huelink.bin", "huelink"},
+        {"/home/a.b/huelink", "huelink"},   // a dot in a directory is not an extension
+        {"/x/archive.tar.gz", "archive.tar"},  // cut at the last dot only
+        {"huelink", "huelink"},
+    };
+    for (auto [path, title] : cases) EXPECT_EQ(programTitle(path), title) << path;
+}
+
+TEST(Paths, DirectoryDropsTheSeparatorExceptAtTheRoot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/local/bin/huelink", "/usr/local/bin"},
+        {"/huelink", "/"},
+        {"huelink", ""},
+    };
+    for (auto [path, dir] : cases) EXPECT_EQ(executableDirectory(path), dir) << path;
+}
+
+TEST(Paths, ExecutablePathNamesThisTestProgram) {
+    std::string path = executablePath();
+    EXPECT_NE(path.find("huelink_unit_tests"), std::string::npos) << path;
+}
+
+}  // namespace
