@@ -1,5 +1,6 @@
 #include "pty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -109,16 +110,17 @@ bool PseudoTerminal::takeOpenEvents() {
     if (length <= 0) break;
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_OPEN) && !present) {
-        present = true;
-        opened = true;
+      if (event->mask & IN_CLOSE) holders = std::max(holders - 1, 0);
+      if (event->mask & IN_OPEN) {
+        if (holders == 0) opened = true;
+        ++holders;
       }
-      if ((event->mask & IN_CLOSE) && hungUp()) present = false;
       at += ssize_t(sizeof(inotify_event) + event->len);
     }
   }
-  // A close and a reopen can both be waiting; the slave's state now decides.
-  if (present && hungUp()) present = false;
+  // Two opens in a row may reach us as one event; a hang-up proves that
+  // nobody holds the slave any more.
+  if (hungUp()) holders = 0;
   return opened;
 }
 

@@ -30,8 +30,6 @@ public:
   // Reads the open and close notifications. Returns true when the port has
   // just gone from closed to open, as DTR would on a real port.
   bool takeOpenEvents();
-  // True while some host holds the slave open, or nobody has closed it yet.
-  bool hostPresent() const { return present; }
 
   // Reads what the host has written, up to size bytes; 0 when there is none.
   size_t read(uint8_t* buffer, size_t size);
@@ -48,7 +46,7 @@ private:
 
   int master = -1;
   int watch = -1;
-  bool present = false;
+  int holders = 0;  // hosts that hold the slave open
   std::string path;
   std::string linkPath;
 };
