@@ -1,0 +1,22 @@
+#include "link/report.h"
+
+#include <string>
+
+namespace {
+
+// The start of the port spec up to and including its first colon; nothing
+// when it holds none (a missing settings file, for one).
+std::string_view portPrefix(std::string_view portSpec) {
+    std::size_t colon = portSpec.find(':');
+    return colon == std::string_view::npos ? std::string_view{} : portSpec.substr(0, colon + 1);
+}
+
+}  // namespace
+
+void reportLinkFailure(DisplaySurface& s, std::string_view portSpec) {
+    writeText(s, std::string(" Error opening ") + std::string(portPrefix(portSpec)), true);
+    writeText(s, " Check huelink.ini", true);
+    writeText(s, " for COM port number and speed", true);
+    writeText(s, " Check Arduino connection", true);
+    pause(s, 10000);
+}

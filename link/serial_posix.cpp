@@ -1,0 +1,253 @@
+// The serial link on Linux, on termios (through termios2, for any speed),
+// flock and the modem-line ioctls directly.
+//
+// The descriptor stays non-blocking for its whole life: the open must not
+// wait for a carrier, and every write waits in poll() with a deadline instead,
+// so that a board that stops reading, or vanishes, cannot freeze the program.
+#include "link/serial_posix.h"
+
+#include <asm/termbits.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/paths.h"
+#include "link/port_spec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- which device is port n --------------------------------------------
+
+// The number after `family` in a device name such as "ttyUSB3"; false when
+// the rest is not all digits, or too long to be a device number.
+bool deviceNumber(std::string_view name, std::string_view family, unsigned long& number) {
+    if (name.size() <= family.size() || name.size() > family.size() + 9) return false;
+    if (name.substr(0, family.size()) != family) return false;
+    number = 0;
+    for (char c : name.substr(family.size())) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return true;
+}
+
+// The kernel registers a ttyS device for every possible UART slot; only
+// those with a port type other than 0 (PORT_UNKNOWN) have hardware behind.
+bool isRealUart(const DeviceRoots& roots, const std::string& name) {
+    std::ifstream typeFile(roots.ttyClass + "/" + name + "/type");
+    int type = 0;
+    return typeFile >> type && type != 0;
+}
+
+std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_view family) {
+    std::vector<std::pair<unsigned long, std::string>> found;
+    if (DIR* dir = opendir(roots.devices.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            unsigned long number = 0;
+            if (deviceNumber(entry->d_name, family, number)) found.emplace_back(number, entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [number, name] : found)
+        if (family != "ttyS" || isRealUart(roots, name)) names.push_back(roots.devices + "/" + name);
+    return names;
+}
+
+std::string enumeratedDevice(std::uint32_t portNumber, const DeviceRoots& roots) {
+    std::uint32_t seen = 0;
+    for (std::string_view family : {"ttyS", "ttyUSB", "ttyACM"})
+        for (std::string& path : familyDevices(roots, family))
+            if (++seen == portNumber) return path;
+    return {};
+}
+
+// ---- line settings -------------------------------------------------------
+
+struct StandardSpeed {
+    std::uint32_t rate;
+    tcflag_t code;
+};
+
+constexpr StandardSpeed standardSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+// The standard code where one matches, otherwise BOTHER with the rate in
+// c_ospeed. The input speed follows the output speed (CIBAUD cleared).
+void setSpeed(termios2& t, std::uint32_t speed) {
+    tcflag_t code = BOTHER;
+    for (const StandardSpeed& s : standardSpeeds)
+        if (s.rate == speed) code = s.code;
+    t.c_cflag &= ~(CBAUD | CIBAUD);
+    t.c_cflag |= code;
+    t.c_ospeed = speed;
+    t.c_ispeed = speed;
+}
+
+// 8N1, binary both ways, nothing holding transmission back, no carrier
+// waited for. Every other field stays as the port had it.
+void setLineSettings(termios2& t, std::uint32_t speed) {
+    setSpeed(t, speed);
+    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL;
+    // Bytes arrive unchanged: no CR/LF translation, no stripping to 7 bits,
+    // no parity check or marking, no XON/XOFF, and a break flushes nothing.
+    t.c_iflag &= ~(INLCR | IGNCR | ICRNL | IUCLC | ISTRIP | INPCK | PARMRK | IXON | IXOFF | IXANY | BRKINT);
+    // A line feed leaves as the single byte 0x0A.
+    t.c_oflag &= ~OPOST;
+    // Raw input, and above all no echo: echoed bytes from the board would go
+    // back out on the wire between the colour messages.
+    t.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+}
+
+bool configure(int fd, std::uint32_t speed) {
+    termios2 t{};
+    if (ioctl(fd, TCGETS2, &t) != 0) return false;
+    setLineSettings(t, speed);
+    return ioctl(fd, TCSETS2, &t) == 0;
+}
+
+// Another program holding the port, by flock or by TIOCEXCL, fails the open.
+bool takeExclusive(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0;
+}
+
+// A pseudo-terminal has no modem lines: the error is expected and ignored.
+void raiseDtrAndRts(int fd) {
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)ioctl(fd, TIOCMBIS, &lines);
+}
+
+// ---- writing ---------------------------------------------------------
+
+// Three times what `bytes` need on the wire at `speed` (10 bits a byte), and
+// never less than a second.
+Clock::duration writeBound(std::size_t bytes, std::uint32_t speed) {
+    std::uint64_t ms = speed == 0 ? 1000 : 3ull * bytes * 10 * 1000 / speed;
+    return std::chrono::milliseconds(std::max<std::uint64_t>(ms, 1000));
+}
+
+int millisecondsUntil(Clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+}
+
+// Writes as much of `bytes` as the port takes before the deadline; the rest
+// is dropped. Errors (EIO once the board is unplugged) end the write quietly.
+void boundedWrite(int fd, std::string_view bytes, std::uint32_t speed) {
+    Clock::time_point deadline = Clock::now() + writeBound(bytes.size(), speed);
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return;
+        pollfd p{fd, POLLOUT, 0};
+        int ready = poll(&p, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+    }
+}
+
+// Bytes still queued for sending; 0 when the driver cannot say.
+int queuedOutput(int fd) {
+    int queued = 0;
+    return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// The kernel's close waits for queued output to drain, for up to 30 s on a
+// UART or USB adapter whose other end has stopped taking bytes. Give the
+// queue the time its bytes need at the line speed; what is still stuck then
+// is discarded, so that closing never holds the program up for long.
+void letQueuedOutputDrain(int fd, std::uint32_t speed) {
+    int queued = queuedOutput(fd);
+    if (queued <= 0) return;
+    Clock::time_point deadline = Clock::now() + writeBound(static_cast<std::size_t>(queued), speed);
+    while (queuedOutput(fd) > 0) {
+        if (Clock::now() >= deadline) {
+            (void)ioctl(fd, TCFLSH, TCOFLUSH);
+            return;
+        }
+        poll(nullptr, 0, 10);
+    }
+}
+
+}  // namespace
+
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir,
+                             const DeviceRoots& roots) {
+    if (portNumber == 0) return {};
+    if (!executableDir.empty()) {
+        std::string named = executableDir + (executableDir.back() == '/' ? "" : "/") + "com" +
+                            std::to_string(portNumber);
+        // The name counts even when its link dangles: a pinned board that is
+        // unplugged must fail the open, not make another device port N.
+        struct stat st{};
+        if (lstat(named.c_str(), &st) == 0) return named;
+    }
+    return enumeratedDevice(portNumber, roots);
+}
+
+int openLinkDevice(const std::string& devicePath, std::uint32_t speed, SerialLink& link) {
+    // Speed 0 would mean "hang up" to the driver.
+    if (devicePath.empty() || speed == 0) return 1;
+    int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 1;
+    if (!takeExclusive(fd) || !configure(fd, speed)) {
+        close(fd);
+        return 1;
+    }
+    raiseDtrAndRts(fd);
+    link.handle = fd;
+    link.speed = speed;
+    return 0;
+}
+
+int openLink(const std::string& portSpec, SerialLink& link) {
+    std::optional<PortSettings> settings = interpretPortSpec(portSpec);
+    if (!settings) return 1;
+    std::string exePath = executablePath();
+    std::string exeDir = exePath.empty() ? std::string() : executableDirectory(exePath);
+    return openLinkDevice(serialDevicePath(settings->portNumber, exeDir), settings->speed, link);
+}
+
+void sendColourMessage(SerialLink& link, std::string_view colourText) {
+    if (!link.isOpen()) return;
+    int fd = static_cast<int>(link.handle);
+    boundedWrite(fd, colourText, link.speed);
+    boundedWrite(fd, "\n", link.speed);
+}
+
+void closeLink(SerialLink& link) {
+    if (!link.isOpen()) return;
+    int fd = static_cast<int>(link.handle);
+    letQueuedOutputDrain(fd, link.speed);
+    close(fd);
+    link.handle = -1;
+    link.speed = 0;
+}

@@ -1,0 +1,368 @@
+// The serial link against a real pseudo-terminal: the slave is the port, and
+// the master plays the board, reading the line settings and the bytes.
+#include "link/serial_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/paths.h"
+#include "link/port_spec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Generous: the calls under test are bounded by a second or two per part.
+constexpr auto returnDeadline = 30s;
+
+bool waitFor(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + returnDeadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 10);
+    }
+    return true;
+}
+
+// Runs `call` on a thread of its own; false when it has not returned by the
+// deadline. The thread is then left behind, so that a hang fails the test
+// instead of blocking it.
+bool returnsInTime(std::function<void()> call) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> returned = done->get_future();
+    std::thread([call = std::move(call), done] {
+        call();
+        done->set_value();
+    }).detach();
+    return returned.wait_for(returnDeadline) == std::future_status::ready;
+}
+
+struct PseudoTerminal {
+    int master = -1;
+    std::string slavePath;
+
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slavePath = ptsname(master);
+    }
+    ~PseudoTerminal() { closeMaster(); }
+    void closeMaster() {
+        if (master >= 0) close(master);
+        master = -1;
+    }
+
+    // The slave's settings, as the board's side sees them.
+    termios2 settings() const {
+        termios2 t{};
+        EXPECT_EQ(ioctl(master, TCGETS2, &t), 0);
+        return t;
+    }
+    void setSettings(const termios2& t) const { ASSERT_EQ(ioctl(master, TCSETS2, &t), 0); }
+
+    // Reads until `count` bytes have come or the deadline passes.
+    std::string read(std::size_t count) const {
+        std::string got;
+        auto deadline = std::chrono::steady_clock::now() + returnDeadline;
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[256];
+            ssize_t n = ::read(master, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    // True once the master reads end of line (EIO): no slave is open any more.
+    bool slaveClosed() const {
+        auto deadline = std::chrono::steady_clock::now() + returnDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            ssize_t n = ::read(master, &c, 1);
+            if (n < 0 && errno == EIO) return true;
+        }
+        return false;
+    }
+};
+
+struct SerialLinkTest : ::testing::Test {
+    PseudoTerminal pty;
+    SerialLink link;
+
+    void SetUp() override { ASSERT_FALSE(pty.slavePath.empty()); }
+    void TearDown() override { closeLink(link); }
+
+    void open(std::uint32_t speed = 9600) { ASSERT_EQ(openLinkDevice(pty.slavePath, speed, link), 0); }
+
+    // Another program's hold on the port: flock on a descriptor of its own.
+    int holdWithFlock() const {
+        int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        return fd;
+    }
+    bool portIsFree() const {
+        int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return free;
+    }
+};
+
+struct SpeedCase {
+    std::uint32_t speed;
+    tcflag_t code;  // what tcgetattr users (cfgetospeed) see
+};
+
+TEST_F(SerialLinkTest, OpensWithTheLineSettingsReadBackFromTheBoardSide) {
+    const SpeedCase cases[] = {
+        {9600, B9600}, {300, B300}, {115200, B115200}, {4000000, B4000000},
+        {31250, BOTHER}, {250000, BOTHER}, {1, BOTHER}, {4294967295u, BOTHER},
+    };
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(c.speed);
+        // Start from what a freshly opened port may have: parity, 7 bits, two
+        // stop bits, hardware and software flow control, cooked and echoing.
+        termios2 before = pty.settings();
+        before.c_cflag = (before.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB | CRTSCTS;
+        before.c_cflag &= ~CLOCAL;
+        before.c_iflag |= IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK;
+        before.c_oflag |= OPOST | ONLCR;
+        before.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+        pty.setSettings(before);
+
+        open(c.speed);
+        termios2 t = pty.settings();
+        EXPECT_EQ(t.c_cflag & CBAUD, c.code);
+        EXPECT_EQ((t.c_cflag & CIBAUD) >> IBSHIFT, 0u);  // input speed follows
+        EXPECT_EQ(t.c_ospeed, c.speed);
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_TRUE(t.c_cflag & CLOCAL);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(link.speed, c.speed);
+        closeLink(link);
+    }
+}
+
+TEST_F(SerialLinkTest, LeavesEveryOtherSettingAsThePortHadIt) {
+    termios2 before = pty.settings();
+    before.c_cc[VMIN] = 3;
+    before.c_cc[VTIME] = 7;
+    before.c_cc[VSTART] = 0x01;
+    before.c_cc[VSTOP] = 0x02;
+    before.c_cflag |= HUPCL;
+    before.c_iflag |= IGNPAR | IMAXBEL;
+    before.c_oflag |= ONLCR | OCRNL;
+    before.c_lflag |= TOSTOP;
+    pty.setSettings(before);
+
+    open();
+    termios2 t = pty.settings();
+    EXPECT_EQ(t.c_cc[VMIN], 3);
+    EXPECT_EQ(t.c_cc[VTIME], 7);
+    EXPECT_EQ(t.c_cc[VSTART], 0x01);
+    EXPECT_EQ(t.c_cc[VSTOP], 0x02);
+    EXPECT_TRUE(t.c_cflag & HUPCL);
+    EXPECT_EQ(t.c_iflag & (IGNPAR | IMAXBEL), static_cast<tcflag_t>(IGNPAR | IMAXBEL));
+    EXPECT_EQ(t.c_oflag & (ONLCR | OCRNL), static_cast<tcflag_t>(ONLCR | OCRNL));  // inert without OPOST
+    EXPECT_TRUE(t.c_lflag & TOSTOP);
+}
+
+TEST_F(SerialLinkTest, EachMessageIsTheTextAndOneLineFeedAndNothingElse) {
+    termios2 before = pty.settings();
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_lflag |= ECHO | ICANON;
+    pty.setSettings(before);
+    open();
+    // The board talks back; none of it may come out again between messages.
+    ASSERT_EQ(write(pty.master, "hello\r\n", 7), 7);
+    ASSERT_TRUE(waitFor([this] {
+        int received = 0;
+        return ioctl(static_cast<int>(link.handle), FIONREAD, &received) == 0 && received == 7;
+    }));
+    sendColourMessage(link, "63,64,253");
+    sendColourMessage(link, "0,0,0");
+    sendColourMessage(link, "255,255,255");
+    // A stray byte anywhere (an echo, a CR) would shift what is read here.
+    const std::string expected = "63,64,253\n0,0,0\n255,255,255\n";
+    EXPECT_EQ(pty.read(expected.size()), expected);
+}
+
+TEST_F(SerialLinkTest, APortHeldByAnotherProgramDoesNotOpen) {
+    int other = holdWithFlock();
+    EXPECT_NE(openLinkDevice(pty.slavePath, 9600, link), 0);
+    EXPECT_FALSE(link.isOpen());
+    close(other);
+    open();
+    // And while the link holds it, nobody else gets it: not by flock…
+    EXPECT_FALSE(portIsFree());
+    SerialLink second;
+    EXPECT_NE(openLinkDevice(pty.slavePath, 9600, second), 0);
+    // …nor, for a user without privileges, by a plain open (TIOCEXCL).
+    if (geteuid() != 0) {
+        errno = 0;
+        EXPECT_LT(::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK), 0);
+        EXPECT_EQ(errno, EBUSY);
+    }
+}
+
+TEST_F(SerialLinkTest, AFailedOpenHoldsNothing) {
+    fs::path plainFile = fs::temp_directory_path() / ("huelink-not-a-tty-" + std::to_string(getpid()));
+    std::ofstream(plainFile) << "x";
+    const std::string devices[] = {pty.slavePath, "/nonexistent/ttyUSB0", plainFile.string(), ""};
+    const std::uint32_t speeds[] = {0, 9600, 9600, 9600};  // speed 0 would hang the line up
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(devices[i]);
+        EXPECT_NE(openLinkDevice(devices[i], speeds[i], link), 0);
+        EXPECT_FALSE(link.isOpen());
+    }
+    fs::remove(plainFile);
+    EXPECT_TRUE(portIsFree());
+}
+
+TEST_F(SerialLinkTest, ClosingReleasesThePort) {
+    open();
+    closeLink(link);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(pty.slaveClosed());
+    EXPECT_TRUE(portIsFree());
+    closeLink(link);  // closing twice is harmless
+}
+
+TEST_F(SerialLinkTest, ABoardThatStopsReadingCostsABoundedWait) {
+    open();
+    // Fill the port's buffers until they take nothing more: the master never
+    // reads. (The kernel frees some room shortly after the first refusal.)
+    int fd = static_cast<int>(link.handle);
+    std::string chunk(4096, 'x');
+    pollfd room{fd, POLLOUT, 0};
+    do {
+        while (write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ASSERT_EQ(errno, EAGAIN);
+    } while (poll(&room, 1, 500) > 0);
+    ASSERT_TRUE(returnsInTime([this] {
+        sendColourMessage(link, "63,64,253");
+        sendColourMessage(link, "1,2,3");
+    }));
+    ASSERT_TRUE(returnsInTime([this] { closeLink(link); }));
+}
+
+TEST_F(SerialLinkTest, AnUnpluggedBoardIsIgnored) {
+    open();
+    pty.closeMaster();
+    ASSERT_TRUE(returnsInTime([this] {
+        sendColourMessage(link, "63,64,253");
+        sendColourMessage(link, "0,0,0");
+        closeLink(link);
+    }));
+    EXPECT_FALSE(link.isOpen());
+}
+
+// openLink itself: the port spec's number finds "comN" beside the executable
+// (here the test program), a link to the pseudo-terminal.
+TEST_F(SerialLinkTest, OpensPortNByTheComNLinkBesideTheExecutable) {
+    std::uint32_t port = 1000000 + static_cast<std::uint32_t>(getpid());
+    fs::path comLink = fs::path(executableDirectory(executablePath())) / ("com" + std::to_string(port));
+    fs::create_symlink(pty.slavePath, comLink);
+    int status = openLink(composePortSpec("COM" + std::to_string(port) + ":19200"), link);
+    fs::remove(comLink);
+    ASSERT_EQ(status, 0);
+    termios2 t = pty.settings();
+    EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(B19200));
+    sendColourMessage(link, "1,2,3");
+    EXPECT_EQ(pty.read(6), "1,2,3\n");
+
+    SerialLink rejected;
+    EXPECT_NE(openLink(composePortSpec("COM" + std::to_string(port) + ":19200,"), rejected), 0);
+    EXPECT_FALSE(rejected.isOpen());
+}
+
+// Which device is port n, over a made-up /dev and /sys/class/tty.
+struct DeviceMapTest : ::testing::Test {
+    fs::path root;
+    DeviceRoots roots;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "huelink-devices-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        roots = {(root / "dev").string(), (root / "sys").string()};
+        fs::create_directories(root / "dev");
+        fs::create_directories(root / "exe");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void device(const std::string& name) { std::ofstream(root / "dev" / name) << ""; }
+    void uart(const std::string& name, const char* type) {
+        device(name);
+        fs::create_directories(root / "sys" / name);
+        std::ofstream(root / "sys" / name / "type") << type << "\n";
+    }
+    std::string port(std::uint32_t n) { return serialDevicePath(n, (root / "exe").string(), roots); }
+    std::string dev(const std::string& name) { return (root / "dev" / name).string(); }
+};
+
+TEST_F(DeviceMapTest, PortsCountRealUartsThenUsbThenAcmInNumericOrder) {
+    uart("ttyS0", "0");  // a slot without hardware
+    uart("ttyS1", "4");
+    uart("ttyS10", "4");
+    uart("ttyS2", "4");
+    device("ttyS3");  // no type to read: not counted
+    device("ttyUSB10");
+    device("ttyUSB2");
+    device("ttyUSB0");
+    device("ttyACM1");
+    device("ttyACM0");
+    for (const char* noise : {"ttyUSB", "ttyUSBx", "ttyUSB0.old", "tty1", "ttyAMA0", "console"}) device(noise);
+
+    const char* expected[] = {"ttyS1", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1"};
+    for (std::uint32_t n = 1; n <= 8; ++n) EXPECT_EQ(port(n), dev(expected[n - 1])) << "port " << n;
+    EXPECT_EQ(port(9), "");
+    EXPECT_EQ(port(4294967295u), "");
+}
+
+TEST_F(DeviceMapTest, AComNLinkBesideTheExecutableWinsEvenWhenItDangles) {
+    device("ttyUSB0");
+    device("ttyACM0");
+    fs::create_symlink(dev("ttyACM0"), root / "exe" / "com1");
+    fs::create_symlink(root / "dev" / "gone", root / "exe" / "com2");  // board unplugged
+    fs::create_symlink(dev("ttyUSB0"), root / "exe" / "com03");        // not port 3's name
+    EXPECT_EQ(port(1), (root / "exe" / "com1").string());
+    EXPECT_EQ(port(2), (root / "exe" / "com2").string());
+    EXPECT_EQ(port(3), "");
+    EXPECT_EQ(serialDevicePath(1, "", roots), dev("ttyUSB0"));  // no directory known: counted
+}
+
+TEST_F(DeviceMapTest, NoDevicesNoPort) {
+    EXPECT_EQ(port(1), "");
+    roots.devices = (root / "missing").string();
+    EXPECT_EQ(port(1), "");
+}
+
+}  // namespace
