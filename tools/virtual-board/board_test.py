@@ -1,0 +1,324 @@
+"""Tests of the receiver sketch on the virtual board, as a host meets them:
+the board runs huelink-receiver.elf, the test opens its pseudo-terminal like a
+serial port (raw, 8N1, speed set with termios) and watches the LED changes the
+board prints.
+
+An LED line only ever reports a change, so "this line changed nothing" is
+shown by sending a known line after it: the next change printed must be that
+one. Every wait has a deadline; nothing waits a fixed time for a result.
+
+    python3 board_test.py --board PATH/virtual-board --firmware PATH/huelink-receiver.elf
+"""
+
+import argparse
+import os
+import queue
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+
+BOARD = FIRMWARE = ""
+DEADLINE = 30.0
+
+SPEEDS = {4800: termios.B4800, 9600: termios.B9600, 19200: termios.B19200,
+          38400: termios.B38400, 115200: termios.B115200}
+
+
+class Board:
+    """A running virtual-board; led() gives the next LED change it prints."""
+
+    def __init__(self, test, *options):
+        self.stderr_file = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([BOARD, FIRMWARE, *options], stdout=subprocess.PIPE,
+                                     stderr=self.stderr_file, stdin=subprocess.DEVNULL)
+        test.addCleanup(self.close)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.port_path = self.line("the port's path")
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.lines.put(raw.decode().rstrip("\n"))
+        self.lines.put(None)
+
+    def line(self, what, timeout=DEADLINE):
+        try:
+            text = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("timed out waiting for %s; stderr: %r"
+                                 % (what, self.stderr())) from None
+        if text is None:
+            raise AssertionError("the board ended (%s) while waiting for %s; stderr: %r"
+                                 % (self.proc.wait(), what, self.stderr()))
+        return text
+
+    def led(self, timeout=DEADLINE):
+        return tuple(int(v) for v in self.line("an LED change", timeout).split(","))
+
+    def changes_until(self, colour):
+        """The LED changes printed up to and including `colour`, so that one
+        unexpected change fails one case and not every case after it."""
+        changes = [self.led()]
+        while changes[-1] != colour:
+            changes.append(self.led())
+        return changes
+
+    def wait_for_mismatch(self, host_speed):
+        """Waits for the board to report bytes lost to a host at host_speed.
+        The board judges bytes when it reads them, so a host must not change
+        its speed again before then."""
+        report = "speed mismatch: the host sends at %d bit/s" % host_speed
+        deadline = time.monotonic() + DEADLINE
+        while report not in self.stderr():
+            if time.monotonic() > deadline:
+                raise AssertionError("no report of %r; stderr: %r" % (report, self.stderr()))
+            time.sleep(0.02)
+
+    def stderr(self):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode(errors="replace")
+
+    def stop(self, sig=signal.SIGTERM):
+        self.proc.send_signal(sig)
+        return self.proc.wait(DEADLINE)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stdout.close()
+        self.stderr_file.close()
+
+
+class HostPort:
+    """The board's port opened as a host opens a serial port."""
+
+    def __init__(self, test, path, speed=9600):
+        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+        test.addCleanup(self.close)
+        self.set_speed(speed)
+
+    def set_speed(self, speed):
+        iflag, oflag, cflag, lflag, _, _, cc = termios.tcgetattr(self.fd)
+        cflag = (cflag & ~(termios.CSIZE | termios.PARENB | termios.CSTOPB)) \
+            | termios.CS8 | termios.CREAD | termios.CLOCAL
+        termios.tcsetattr(self.fd, termios.TCSANOW,
+                          [0, 0, cflag, 0, SPEEDS[speed], SPEEDS[speed], cc])
+
+    def send(self, data):
+        os.write(self.fd, data)
+        termios.tcdrain(self.fd)
+
+    def close(self):
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+
+
+def marker(n):
+    """A valid line and its colour, distinct for each n and from the cases."""
+    colour = (200, 100 + n, 50)
+    return b"%d,%d,%d\n" % colour, colour
+
+
+class ReceiverLines(unittest.TestCase):
+    def setUp(self):
+        self.board = Board(self)
+        self.port = HostPort(self, self.board.port_path)
+
+    def test_valid_lines_set_the_led(self):
+        # Levels 0 and 255 are switched pins rather than PWM in the Arduino
+        # core, so both ends and the middle are all worth a case.
+        cases = [b"63,64,253", b"0,0,0", b"255,255,255", b"255,0,128", b"1,254,7",
+                 b"0,255,0", b"9,99,199"]
+        for line in cases:
+            with self.subTest(line=line):
+                self.port.send(line + b"\n")
+                expected = tuple(int(v) for v in line.split(b","))
+                self.assertEqual(self.board.led(), expected)
+
+    def test_lines_split_across_writes_arrive_whole(self):
+        for part in (b"12,", b"34", b",56\n"):
+            self.port.send(part)
+        self.assertEqual(self.board.led(), (12, 34, 56))
+
+    def test_invalid_lines_change_nothing(self):
+        cases = {
+            "carriage return": b"1,2,3\r",
+            "carriage return first": b"\r1,2,3",
+            "leading blank": b" 1,2,3",
+            "blank inside": b"1, 2,3",
+            "trailing blank": b"1,2,3 ",
+            "plus sign": b"+1,2,3",
+            "minus sign": b"1,-2,3",
+            "empty field": b"1,,3",
+            "empty first field": b",2,3",
+            "empty last field": b"1,2,",
+            "two fields": b"1,2",
+            "fourth field": b"1,2,3,4",
+            "256": b"1,2,256",
+            "999": b"999,2,3",
+            "four digits": b"1,0002,3",
+            "letters": b"a,b,c",
+            "hex": b"0x1,2,3",
+            "empty line": b"",
+            "semicolons": b"1;2;3",
+            "NUL byte": b"1,2\x003",
+            "over-long": b"1,2,3" + b"0" * 40,
+            # The buffer fills with commas; a sketch that started afresh at
+            # the overflow, with or without the byte that overflowed, would
+            # take the tail for a line of its own.
+            "over-long with a valid tail": b"," * 11 + b"4,5,6",
+            "over-long with a valid tail after one more byte": b"," * 12 + b"4,5,6",
+            "over-long by one": b"255,255,2555",
+        }
+        for n, (name, line) in enumerate(cases.items()):
+            with self.subTest(name):
+                valid, colour = marker(n)
+                self.port.send(line + b"\n" + valid)
+                self.assertEqual(self.board.changes_until(colour), [colour])
+
+    def test_a_burst_of_lines_arrives_complete(self):
+        # Longer than the UART's and the sketch's buffers together: nothing
+        # may be lost while the board drains it at the line's own pace.
+        lines = [(i, 255 - i, i // 2) for i in range(120)]
+        self.port.send(b"".join(b"%d,%d,%d\n" % c for c in lines))
+        self.assertEqual([self.board.led() for _ in lines], lines)
+
+
+class Speed(unittest.TestCase):
+    def test_a_wrong_speed_changes_nothing(self):
+        for n, speed in enumerate((4800, 19200, 38400, 115200)):
+            with self.subTest(speed=speed):
+                board = Board(self)
+                port = HostPort(self, board.port_path, speed)
+                port.send(b"10,20,30\n")
+                board.wait_for_mismatch(speed)
+                port.set_speed(9600)
+                valid, colour = marker(n)
+                port.send(valid)
+                self.assertEqual(board.led(), colour)
+
+    def test_the_speed_is_checked_for_every_write(self):
+        board = Board(self)
+        port = HostPort(self, board.port_path)
+        port.send(b"1,2,3\n")
+        self.assertEqual(board.led(), (1, 2, 3))
+        port.set_speed(19200)
+        port.send(b"4,5,6\n")
+        board.wait_for_mismatch(19200)
+        port.set_speed(9600)
+        port.send(b"7,8,9\n")
+        self.assertEqual(board.led(), (7, 8, 9))
+
+
+class ResetOnOpen(unittest.TestCase):
+    BOOT_MS = 2000
+
+    def test_opening_the_port_resets_the_board_and_loses_early_bytes(self):
+        board = Board(self, "--reset-on-open=%d" % self.BOOT_MS)
+        first = HostPort(self, board.port_path)
+        self.send_until_shown(board, first, (5, 6, 7))
+        first.close()
+
+        second = HostPort(self, board.port_path)
+        self.assertEqual(board.led(), (0, 0, 0), "a reset leaves the LED dark")
+        # Sent at once, well inside the boot time: the bootloader eats it.
+        second.send(b"11,12,13\n")
+        self.send_until_shown(board, second, (21, 22, 23))
+
+    def test_without_the_option_opening_keeps_the_state(self):
+        board = Board(self)
+        first = HostPort(self, board.port_path)
+        first.send(b"5,6,7\n")
+        self.assertEqual(board.led(), (5, 6, 7))
+        first.close()
+        second = HostPort(self, board.port_path)
+        second.send(b"8,9,10\n")
+        self.assertEqual(board.led(), (8, 9, 10))
+
+    @staticmethod
+    def send_until_shown(board, port, colour):
+        """Repeats a line until the board has booted and shows it; the first
+        change printed must be that colour."""
+        line = b"%d,%d,%d\n" % colour
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            port.send(line)
+            try:
+                shown = board.led(timeout=0.2)
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+        assert shown == colour, "first change %r, expected %r" % (shown, colour)
+
+
+class Lifecycle(unittest.TestCase):
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="virtual-board-")
+        self.addCleanup(folder.cleanup)
+        self.link = os.path.join(folder.name, "com1")
+
+    def test_link_names_the_port_until_a_signal_ends_the_board(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                board = Board(self, "--link", self.link)
+                self.assertEqual(os.readlink(self.link), board.port_path)
+                port = HostPort(self, self.link)
+                port.send(b"3,2,1\n")
+                self.assertEqual(board.led(), (3, 2, 1))
+                self.assertEqual(board.stop(sig), 0)
+                self.assertFalse(os.path.lexists(self.link))
+
+    def test_a_stale_link_is_replaced(self):
+        os.symlink("/dev/pts/does-not-exist", self.link)
+        board = Board(self, "--link", self.link)
+        self.assertEqual(os.readlink(self.link), board.port_path)
+
+    def test_a_file_in_the_links_place_is_left_alone(self):
+        with open(self.link, "wb") as f:
+            f.write(b"mine")
+        proc = subprocess.run([BOARD, FIRMWARE, "--link", self.link],
+                              capture_output=True, timeout=DEADLINE)
+        self.assertNotEqual(proc.returncode, 0)
+        self.assertIn(b"not a symbolic link", proc.stderr)
+        with open(self.link, "rb") as f:
+            self.assertEqual(f.read(), b"mine")
+
+    def test_a_link_repointed_by_someone_else_is_kept(self):
+        board = Board(self, "--link", self.link)
+        os.unlink(self.link)
+        os.symlink("/dev/null", self.link)
+        self.assertEqual(board.stop(), 0)
+        self.assertEqual(os.readlink(self.link), "/dev/null")
+
+    def test_bad_invocations_are_refused(self):
+        cases = {"no firmware": [], "missing firmware": ["/nonexistent.elf"],
+                 "unknown option": [FIRMWARE, "--frobnicate"],
+                 "link without a path": [FIRMWARE, "--link"],
+                 "boot time not a number": [FIRMWARE, "--reset-on-open=soon"]}
+        for name, args in cases.items():
+            with self.subTest(name):
+                proc = subprocess.run([BOARD, *args], capture_output=True, timeout=DEADLINE)
+                self.assertNotEqual(proc.returncode, 0)
+                self.assertEqual(proc.stdout, b"", "no port is offered")
+
+
+def main():
+    global BOARD, FIRMWARE
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--board", required=True)
+    parser.add_argument("--firmware", required=True)
+    args, rest = parser.parse_known_args()
+    BOARD, FIRMWARE = os.path.abspath(args.board), os.path.abspath(args.firmware)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
