@@ -1,0 +1,556 @@
+// The window on Win32 (GDI). This is the only file of the program that talks
+// to the window system on Windows, and every window call in it runs on the
+// display thread, which registers the class, creates the window, runs its
+// message loop and destroys it again.
+//
+// Waking the display thread: it sleeps in MsgWaitForMultipleObjects on its
+// messages and on one event, so an idle window costs no CPU. Other threads
+// never touch the window: they set an atomic request flag (pixels changed,
+// stop) and set the event; the display thread reads the flags whenever it
+// wakes. A wait has a timeout only while a presentation is scheduled: changes
+// are presented at most every 10 ms, so a long drawing is coalesced into few
+// updates.
+//
+// The image is a 32-bit top-down DIB section; the surface's changes are copied
+// into it and drawn with SetDIBitsToDevice, never stretched.
+#include "display/window.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "display/keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto presentInterval = milliseconds(10);
+constexpr const char* closeEntry = "\xFF" "k";
+constexpr const wchar_t* windowClassName = L"huelink.window";
+constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+// ---- the beep -------------------------------------------------------------
+
+// Beep() blocks for the tone's length, so it runs on a thread of its own. At
+// most one further tone waits behind the one playing: a burst of BEL bytes
+// must not turn into minutes of sound.
+class Beeper {
+public:
+    void request() {
+        std::lock_guard guard(lock_);
+        if (pending_ >= 1) return;
+        ++pending_;
+        if (!thread_.joinable()) start();
+        wake_.notify_one();
+    }
+
+    // Waits for a tone that is playing; drops any that only wait.
+    void stop() {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+            pending_ = 0;
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void start() {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            pending_ = 0;  // no thread: silence, as with no sound device
+        }
+    }
+
+    void run() {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return stopping_ || pending_ > 0; });
+            if (stopping_) return;
+            --pending_;
+            guard.unlock();
+            Beep(1000, 250);
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    int pending_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// ---- the display thread's state ------------------------------------------
+
+struct Display {
+    DisplaySurface* surface = nullptr;
+    std::wstring title;
+    std::thread thread;
+
+    // Start-up handshake: the thread reports once whether the window is ready.
+    std::mutex startLock;
+    std::condition_variable startSignal;
+    bool startDone = false;
+    std::string startFailure;  // empty on success
+
+    // Requests from other threads, read by the display thread when it wakes.
+    HANDLE wake = nullptr;  // auto-reset event
+    std::atomic<bool> changePending{false};
+    std::atomic<bool> stopRequested{false};
+
+    // Owned by the display thread.
+    HWND window = nullptr;
+    HBITMAP image = nullptr;
+    std::uint32_t* imageBits = nullptr;
+    bool trackingLeave = false;  // TrackMouseEvent is armed for WM_MOUSELEAVE
+    std::optional<Clock::time_point> presentDue;
+    Clock::time_point lastPresent;
+
+    Beeper beeper;
+};
+
+void reportStart(Display& d, std::string failure) {
+    std::lock_guard guard(d.startLock);
+    d.startFailure = std::move(failure);
+    d.startDone = true;
+    d.startSignal.notify_all();
+}
+
+std::string lastErrorText(const char* what) {
+    return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+std::wstring widened(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(std::max(n, 0)), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+// ---- presentation -----------------------------------------------------------
+
+BITMAPINFO imageFormat(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // negative: top-down, row 0 first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// Draws rectangle `r` of the image. The rows of `r` are handed over as an
+// image of their own (whole scan lines, starting at row 0), which keeps the
+// source coordinates free of the top-down/bottom-up question.
+void drawRect(Display& d, HDC dc, PixelRect r) {
+    int rows = r.y1 - r.y0;
+    BITMAPINFO info = imageFormat(surfaceWidth, rows);
+    const std::uint32_t* firstRow = d.imageBits + std::size_t(r.y0) * surfaceWidth;
+    SetDIBitsToDevice(dc, r.x0, r.y0, DWORD(r.x1 - r.x0), DWORD(rows), r.x0, 0, 0, UINT(rows), firstRow, &info,
+                      DIB_RGB_COLORS);
+}
+
+// Copies the changed pixels (or all) into the image and draws them. The
+// surface's lock is held only inside copyChanged.
+void present(Display& d, bool whole) {
+    d.lastPresent = Clock::now();
+    d.presentDue.reset();
+    GdiFlush();  // GDI must be done with the image before it is written
+    PixelRect r = copyChanged(*d.surface, d.imageBits, surfaceWidth, whole);
+    if (r.empty()) return;
+    if (HDC dc = GetDC(d.window)) {
+        drawRect(d, dc, r);
+        ReleaseDC(d.window, dc);
+    }
+}
+
+// A change was reported: present at once if the last presentation is at least
+// 10 ms old, else when it is, taking along whatever changes in between.
+void schedulePresent(Display& d) {
+    if (!d.presentDue) d.presentDue = std::max(Clock::now(), d.lastPresent + presentInterval);
+}
+
+// ---- window geometry ------------------------------------------------------
+
+// Makes the client area exactly 640 × 256, whatever the frame measures at the
+// window's DPI (measured, not computed, so no DPI arithmetic can be off).
+void fitClientArea(HWND window, bool centre) {
+    RECT frame{}, client{};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth;
+    int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight;
+    int x = frame.left, y = frame.top;
+    if (centre) {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        x = work.left + ((work.right - work.left) - width) / 2;
+        y = work.top + ((work.bottom - work.top) - height) / 2;
+    }
+    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Maximising must not give another size: the largest and the smallest
+// tracking size are both the window's own.
+void limitSize(HWND window, MINMAXINFO& limits) {
+    RECT frame{}, client{};
+    if (!GetWindowRect(window, &frame) || !GetClientRect(window, &client)) return;
+    POINT size{(frame.right - frame.left) - (client.right - client.left) + surfaceWidth,
+               (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight};
+    limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = size;
+    limits.ptMaxPosition = {frame.left, frame.top};
+}
+
+// The image is shown pixel for pixel: the process tells Windows that it
+// handles DPI itself, per monitor where the system offers it.
+void becomeDpiAware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext =
+        user32 ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+               : nullptr;
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    if (setContext && setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)))) return;
+    SetProcessDPIAware();
+}
+
+// ---- input --------------------------------------------------------------
+
+std::optional<SpecialKey> specialKeyFor(unsigned virtualKey) {
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return SpecialKey(int(SpecialKey::f1) + int(virtualKey - VK_F1));
+    // The keypad's keys with Num Lock off arrive as these same codes (keypad 5
+    // as VK_CLEAR), as do the cursor block's.
+    switch (virtualKey) {
+        case VK_HOME: return SpecialKey::home;
+        case VK_UP: return SpecialKey::up;
+        case VK_PRIOR: return SpecialKey::pageUp;
+        case VK_LEFT: return SpecialKey::left;
+        case VK_RIGHT: return SpecialKey::right;
+        case VK_END: return SpecialKey::end;
+        case VK_DOWN: return SpecialKey::down;
+        case VK_NEXT: return SpecialKey::pageDown;
+        case VK_INSERT: return SpecialKey::insert;
+        case VK_DELETE: return SpecialKey::del;
+        case VK_CLEAR: return SpecialKey::keypadCentre;
+        default: return std::nullopt;
+    }
+}
+
+
+Display* displayOf(HWND window) { return reinterpret_cast<Display*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+
+void trackLeave(Display& d) {
+    if (d.trackingLeave) return;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, d.window, 0};
+    d.trackingLeave = TrackMouseEvent(&track) != 0;
+}
+
+// Where the pointer is now, when it is over the client area: activation
+// without a movement must still know that the pointer is inside.
+void notePointerNow(Display& d) {
+    POINT p{};
+    if (!GetCursorPos(&p) || WindowFromPoint(p) != d.window) return;
+    ScreenToClient(d.window, &p);
+    pointerMoved(*d.surface, p.x, p.y);
+    trackLeave(d);
+}
+
+void onPointerMove(Display& d, LPARAM position) {
+    pointerMoved(*d.surface, GET_X_LPARAM(position), GET_Y_LPARAM(position));
+    trackLeave(d);
+}
+
+// Buttons capture the pointer while any is down, so that a release outside
+// the window is still seen and a drag out reports outside coordinates.
+void onButton(Display& d, int bit, bool down, LPARAM position) {
+    onPointerMove(d, position);  // where the press happened, should no motion have told us
+    buttonChanged(*d.surface, bit, down);
+    bool anyDown = keyDown(VK_LBUTTON) || keyDown(VK_RBUTTON) || keyDown(VK_MBUTTON) || keyDown(VK_XBUTTON1) ||
+                   keyDown(VK_XBUTTON2);
+    if (down)
+        SetCapture(d.window);
+    else if (!anyDown)
+        ReleaseCapture();
+}
+
+void onActivate(Display& d, WPARAM state) {
+    bool active = LOWORD(state) != WA_INACTIVE && HIWORD(state) == 0;  // HIWORD: minimised
+    activationChanged(*d.surface, active);
+    if (active) notePointerNow(d);
+    present(d, true);
+}
+
+void onCharacter(Display& d, WPARAM unit) {
+    // Characters beyond the BMP come as two surrogates; code page 437 has none.
+    if (unit >= 0xD800 && unit <= 0xDFFF) return;
+    std::string entry = characterEntry(char32_t(unit));
+    if (!entry.empty()) queueKey(*d.surface, entry);
+}
+
+void onKeyDown(Display& d, WPARAM virtualKey) {
+    auto special = specialKeyFor(UINT(virtualKey));
+    if (!special) return;  // characters come as WM_CHAR
+    // Left Alt without Ctrl arrives as WM_SYSKEYDOWN; here Alt can only be
+    // AltGr's right Alt, which keeps its characters and its Ctrl meaning.
+    std::string entry = specialKeyEntry(*special, keyDown(VK_SHIFT), keyDown(VK_CONTROL), keyDown(VK_LMENU));
+    if (!entry.empty()) queueKey(*d.surface, entry);
+}
+
+// Alt alone, F10 and Alt-letter would put the window into menu mode, which
+// swallows the next key: only Alt-Space opens the window menu.
+bool swallowKeyMenu(WPARAM command, LPARAM key) { return (command & 0xFFF0) == SC_KEYMENU && key != ' '; }
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    Display* d = displayOf(window);
+    if (d == nullptr) {
+        if (message == WM_NCCREATE) {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        }
+        return DefWindowProcW(window, message, w, l);
+    }
+    DisplaySurface& s = *d->surface;
+    switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            present(*d, true);
+            return 0;
+        }
+        case WM_ERASEBKGND: return 1;  // every pixel is painted from the image
+        case WM_ACTIVATE: onActivate(*d, w); return 0;
+        case WM_MOUSEMOVE: onPointerMove(*d, l); return 0;
+        case WM_MOUSELEAVE:
+            d->trackingLeave = false;
+            pointerLeft(s);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP: onButton(*d, leftButton, message == WM_LBUTTONDOWN, l); return 0;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP: onButton(*d, rightButton, message == WM_RBUTTONDOWN, l); return 0;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP: onButton(*d, middleButton, message == WM_MBUTTONDOWN, l); return 0;
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONUP:
+            onButton(*d, GET_XBUTTON_WPARAM(w) == XBUTTON1 ? extraButton1 : extraButton2, message == WM_XBUTTONDOWN,
+                     l);
+            return TRUE;
+        case WM_CHAR: onCharacter(*d, w); return 0;
+        case WM_KEYDOWN: onKeyDown(*d, w); return 0;
+        case WM_SYSCOMMAND:
+            if (swallowKeyMenu(w, l)) return 0;
+            break;
+        case WM_CLOSE: queueKey(s, closeEntry); return 0;  // the window stays open
+        case WM_GETMINMAXINFO: limitSize(window, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
+        case WM_DPICHANGED: fitClientArea(window, false); return 0;
+        default: break;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+// ---- the display thread ---------------------------------------------------
+
+bool registerClass() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));      // IDI_APPLICATION
+    windowClass.lpszClassName = windowClassName;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+std::string makeImage(Display& d) {
+    BITMAPINFO info = imageFormat(surfaceWidth, surfaceHeight);
+    void* bits = nullptr;
+    d.image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (d.image == nullptr) return lastErrorText("CreateDIBSection");
+    d.imageBits = static_cast<std::uint32_t*>(bits);
+    return "";
+}
+
+// The class, the image, the window; "" on success, else the reason, with
+// everything made so far undone.
+std::string startWindow(Display& d) {
+    if (!registerClass()) return lastErrorText("RegisterClassEx");
+    if (std::string why = makeImage(d); !why.empty()) return why;
+    d.window = CreateWindowExW(0, windowClassName, d.title.c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                               surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &d);
+    if (d.window == nullptr) {
+        std::string why = lastErrorText("CreateWindowEx");
+        DeleteObject(d.image);
+        d.image = nullptr;
+        return why;
+    }
+    fitClientArea(d.window, true);
+    ShowWindow(d.window, SW_SHOWNORMAL);
+    SetForegroundWindow(d.window);
+    SetFocus(d.window);
+    UpdateWindow(d.window);
+    // Keeps the display on (and so the screen saver off) for as long as this
+    // thread runs; the system drops the request by itself if the process dies.
+    SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    return "";
+}
+
+void stopWindow(Display& d) {
+    SetThreadExecutionState(ES_CONTINUOUS);
+    DestroyWindow(d.window);
+    d.window = nullptr;
+    DeleteObject(d.image);
+    d.image = nullptr;
+    d.beeper.stop();
+}
+
+// Acts on what other threads asked for, and on what has fallen due.
+void doRequests(Display& d) {
+    if (d.changePending.exchange(false)) schedulePresent(d);
+    if (d.presentDue && *d.presentDue <= Clock::now()) present(d, false);
+}
+
+DWORD waitTimeout(const Display& d) {
+    if (!d.presentDue) return INFINITE;
+    auto left = std::chrono::ceil<milliseconds>(*d.presentDue - Clock::now()).count();
+    return DWORD(std::clamp<std::int64_t>(left, 0, 1000));
+}
+
+void handleMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void runDisplay(Display& d) {
+    std::string failure = startWindow(d);
+    if (!failure.empty()) {
+        reportStart(d, failure);
+        return;
+    }
+    reportStart(d, "");
+    while (!d.stopRequested) {
+        handleMessages();
+        doRequests(d);
+        if (d.stopRequested) break;
+        MsgWaitForMultipleObjectsEx(1, &d.wake, waitTimeout(d), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    stopWindow(d);
+}
+
+// ---- hooks ----------------------------------------------------------------
+
+void sleepFor(int ms) {
+    if (ms > 0) Sleep(DWORD(ms));
+}
+
+DisplayHooks hooksFor(Display& d) {
+    DisplayHooks hooks;
+    hooks.sleepMs = sleepFor;
+    hooks.beep = [&d] { d.beeper.request(); };
+    hooks.changed = [&d] {
+        if (!d.changePending.exchange(true)) SetEvent(d.wake);
+    };
+    return hooks;
+}
+
+// Without a window the surface can still pause.
+DisplayHooks closedHooks() {
+    DisplayHooks hooks;
+    hooks.sleepMs = sleepFor;
+    return hooks;
+}
+
+void setHooks(DisplaySurface& s, DisplayHooks hooks) {
+    std::lock_guard guard(s.lock);
+    s.hooks = std::move(hooks);
+}
+
+std::unique_ptr<Display> openedDisplay;  // used by the thread that opens and closes
+
+// Starts the display thread and waits for its verdict; "" when the window is up.
+std::string startDisplay(Display& d) {
+    try {
+        d.thread = std::thread(runDisplay, std::ref(d));
+    } catch (const std::exception& e) {
+        return std::string("cannot start the display thread: ") + e.what();
+    }
+    std::unique_lock guard(d.startLock);
+    d.startSignal.wait(guard, [&d] { return d.startDone; });
+    return d.startFailure;
+}
+
+void release(Display& d) {
+    if (d.wake != nullptr) CloseHandle(d.wake);
+    d.wake = nullptr;
+}
+
+}  // namespace
+
+int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
+    if (openedDisplay) {
+        why = "the display is already open";
+        return 1;
+    }
+    becomeDpiAware();
+    auto d = std::make_unique<Display>();
+    d->surface = &s;
+    d->title = widened(title);
+    d->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (d->wake == nullptr) {
+        why = lastErrorText("CreateEvent");
+        return 1;
+    }
+    {
+        // Before the thread starts, so the first focus and pointer messages
+        // it delivers are not wiped out by the reset.
+        std::lock_guard guard(s.lock);
+        resetSurface(s);
+        s.hooks = hooksFor(*d);
+    }
+    // Sleep() and the 10 ms presentation in steps of 1 ms, not the default 15.6.
+    timeBeginPeriod(1);
+    std::string failure = startDisplay(*d);
+    if (!failure.empty()) {
+        setHooks(s, closedHooks());
+        if (d->thread.joinable()) d->thread.join();
+        timeEndPeriod(1);
+        release(*d);
+        why = failure;
+        return 1;
+    }
+    openedDisplay = std::move(d);
+    return 0;
+}
+
+void closeDisplay(DisplaySurface& s) {
+    if (!openedDisplay) return;
+    setHooks(s, closedHooks());  // nothing may wake a thread that is going away
+    Display& d = *openedDisplay;
+    d.stopRequested = true;
+    SetEvent(d.wake);
+    d.thread.join();
+    timeEndPeriod(1);
+    release(d);
+    openedDisplay.reset();
+}

@@ -1,0 +1,154 @@
+// The serial link on Windows, on the Win32 communications functions.
+//
+// The port is opened for overlapped I/O although the program writes one
+// message at a time and waits for each write: only an overlapped write can be
+// given up after a bound. A port whose write time-outs are zero (the usual
+// default, which the open leaves as it is) would otherwise block the
+// program's only thread for good on a board that stops reading, and the
+// window could no longer be ended by a key or the close button.
+#include "link/serial_win32.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "link/port_spec.h"
+
+namespace {
+
+constexpr DWORD fallbackQueueSize = 16384;
+
+// How long a cancelled write may take to come back from the driver.
+constexpr DWORD cancelBoundMs = 1000;
+
+bool setQueueSizes(HANDLE port) {
+    COMMPROP properties{};
+    if (!GetCommProperties(port, &properties)) return false;
+    return SetupComm(port, queueSizeFor(properties.dwCurrentRxQueue, properties.dwMaxRxQueue),
+                     queueSizeFor(properties.dwCurrentTxQueue, properties.dwMaxTxQueue)) != 0;
+}
+
+// The time-outs stay as the port has them; a port that cannot even report
+// them is not one to rely on.
+bool timeoutsReadable(HANDLE port) {
+    COMMTIMEOUTS timeouts{};
+    return GetCommTimeouts(port, &timeouts) != 0;
+}
+
+bool setLine(HANDLE port, std::uint32_t speed) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof(dcb);
+    if (!GetCommState(port, &dcb)) return false;
+    applyLineSettings(dcb, speed);
+    return SetCommState(port, &dcb) != 0;
+}
+
+bool configure(HANDLE port, std::uint32_t speed) {
+    return setQueueSizes(port) && timeoutsReadable(port) && setLine(port, speed);
+}
+
+// One write in flight. It lives on the heap because the driver owns it until
+// the write completes, which may be after we have stopped waiting.
+struct WriteRequest {
+    OVERLAPPED overlapped{};
+    std::string bytes;
+};
+
+// Waits for a started write, at most `bound`; a write still running then is
+// cancelled. false when even the cancellation does not come back: the
+// request must then outlive us.
+bool finishWrite(HANDLE port, WriteRequest& request, std::chrono::milliseconds bound) {
+    HANDLE done = request.overlapped.hEvent;
+    if (WaitForSingleObject(done, DWORD(bound.count())) == WAIT_OBJECT_0) return true;
+    CancelIoEx(port, &request.overlapped);
+    return WaitForSingleObject(done, cancelBoundMs) == WAIT_OBJECT_0;
+}
+
+// One synchronous write of the whole buffer, bounded in time. Whatever the
+// port did not take by then is dropped; errors (a board unplugged) are
+// ignored, as is a short write.
+void boundedWrite(HANDLE port, std::string_view bytes, std::uint32_t speed) {
+    auto request = std::make_unique<WriteRequest>();
+    request->bytes.assign(bytes);
+    request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (request->overlapped.hEvent == nullptr) return;
+    bool started = WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr,
+                             &request->overlapped) != 0 ||
+                   GetLastError() == ERROR_IO_PENDING;
+    if (started && !finishWrite(port, *request, writeBound(bytes.size(), speed))) {
+        request.release();  // still the driver's: a few bytes kept for good
+        return;
+    }
+    CloseHandle(request->overlapped.hEvent);
+}
+
+}  // namespace
+
+std::wstring serialDeviceName(std::uint32_t portNumber) {
+    return L"\\\\.\\COM" + std::to_wstring(portNumber);
+}
+
+DWORD queueSizeFor(DWORD current, DWORD maximum) {
+    if (current != 0) return current;
+    if (maximum != 0) return maximum;
+    return fallbackQueueSize;
+}
+
+void applyLineSettings(DCB& dcb, std::uint32_t speed) {
+    dcb.BaudRate = speed;  // passed on unchecked: the driver refuses what it cannot do
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;  // RTS tells the board whether we have room; CTS holds nothing back
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;    // raised by hand right after
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+}
+
+std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
+    std::uint64_t ms = speed == 0 ? 1000 : 3ull * bytes * 10 * 1000 / speed;
+    return std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 1000, 60'000));
+}
+
+int openLinkDevice(const std::wstring& device, std::uint32_t speed, SerialLink& link) {
+    // No sharing: a port another program holds fails here.
+    HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) return 1;
+    if (!configure(port, speed)) {
+        CloseHandle(port);
+        return 1;
+    }
+    (void)EscapeCommFunction(port, SETDTR);  // lines a port lacks are no reason to fail
+    link.handle = reinterpret_cast<std::intptr_t>(port);
+    link.speed = speed;
+    return 0;
+}
+
+int openLink(const std::string& portSpec, SerialLink& link) {
+    std::optional<PortSettings> settings = interpretPortSpec(portSpec);
+    if (!settings) return 1;
+    return openLinkDevice(serialDeviceName(settings->portNumber), settings->speed, link);
+}
+
+void sendColourMessage(SerialLink& link, std::string_view colourText) {
+    if (!link.isOpen()) return;
+    HANDLE port = reinterpret_cast<HANDLE>(link.handle);
+    boundedWrite(port, colourText, link.speed);
+    boundedWrite(port, "\n", link.speed);
+}
+
+void closeLink(SerialLink& link) {
+    if (!link.isOpen()) return;
+    CloseHandle(reinterpret_cast<HANDLE>(link.handle));
+    link.handle = -1;
+    link.speed = 0;
+}
