@@ -53,7 +53,24 @@ bool isRealUart(const DeviceRoots& roots, const std::string& name) {
     return typeFile >> type && type != 0;
 }
 
-std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_view family) {
+// The kernel's console devices ("ttyS0" on many servers and virtual
+// machines). Counting one as a port would send the colours into the system
+// console and the kernel's messages to the board; a comN link can still name it.
+std::vector<std::string> consoleDevices(const DeviceRoots& roots) {
+    std::ifstream active(roots.ttyClass + "/console/active");
+    std::vector<std::string> names;
+    for (std::string name; active >> name;) names.push_back(name);
+    return names;
+}
+
+bool counts(const DeviceRoots& roots, std::string_view family, const std::string& name,
+            const std::vector<std::string>& consoles) {
+    if (std::find(consoles.begin(), consoles.end(), name) != consoles.end()) return false;
+    return family != "ttyS" || isRealUart(roots, name);
+}
+
+std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_view family,
+                                       const std::vector<std::string>& consoles) {
     std::vector<std::pair<unsigned long, std::string>> found;
     if (DIR* dir = opendir(roots.devices.c_str())) {
         while (dirent* entry = readdir(dir)) {
@@ -65,14 +82,15 @@ std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_vie
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
     for (auto& [number, name] : found)
-        if (family != "ttyS" || isRealUart(roots, name)) names.push_back(roots.devices + "/" + name);
+        if (counts(roots, family, name, consoles)) names.push_back(roots.devices + "/" + name);
     return names;
 }
 
 std::string enumeratedDevice(std::uint32_t portNumber, const DeviceRoots& roots) {
+    std::vector<std::string> consoles = consoleDevices(roots);
     std::uint32_t seen = 0;
     for (std::string_view family : {"ttyS", "ttyUSB", "ttyACM"})
-        for (std::string& path : familyDevices(roots, family))
+        for (std::string& path : familyDevices(roots, family, consoles))
             if (++seen == portNumber) return path;
     return {};
 }

@@ -17,7 +17,8 @@ struct DeviceRoots {
 // The device of port `portNumber` (1 = first): "comN" in `executableDir` when
 // that name exists there (a link the user made, normally), otherwise the
 // N-th of the real UARTs ttyS*, then ttyUSB*, then ttyACM*, each family in
-// numeric order. "" when there is no such device.
+// numeric order, leaving out the kernel's console. "" when there is no such
+// device.
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir,
                              const DeviceRoots& roots = {});
 

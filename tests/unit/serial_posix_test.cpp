@@ -347,6 +347,19 @@ TEST_F(DeviceMapTest, PortsCountRealUartsThenUsbThenAcmInNumericOrder) {
     EXPECT_EQ(port(4294967295u), "");
 }
 
+TEST_F(DeviceMapTest, TheSystemConsoleIsNoPort) {
+    uart("ttyS0", "4");
+    uart("ttyS1", "4");
+    device("ttyUSB0");
+    fs::create_directories(root / "sys" / "console");
+    std::ofstream(root / "sys" / "console" / "active") << "tty0 ttyS0\n";
+    EXPECT_EQ(port(1), dev("ttyS1"));
+    EXPECT_EQ(port(2), dev("ttyUSB0"));
+    EXPECT_EQ(port(3), "");
+    fs::create_symlink(dev("ttyS0"), root / "exe" / "com3");  // named on purpose: allowed
+    EXPECT_EQ(port(3), (root / "exe" / "com3").string());
+}
+
 TEST_F(DeviceMapTest, AComNLinkBesideTheExecutableWinsEvenWhenItDangles) {
     device("ttyUSB0");
     device("ttyACM0");
