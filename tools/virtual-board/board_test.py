@@ -43,22 +43,33 @@ class Board:
 
     def _read(self):
         for raw in self.proc.stdout:
-            self.lines.put(raw.decode().rstrip("\n"))
-        self.lines.put(None)
+            self.lines.put((time.monotonic(), raw.decode().rstrip("\n")))
+        self.lines.put((time.monotonic(), None))
 
-    def line(self, what, timeout=DEADLINE):
+    def timed_line(self, what, timeout=DEADLINE):
+        """The next line the board prints and when it arrived (monotonic)."""
         try:
-            text = self.lines.get(timeout=timeout)
+            arrived, text = self.lines.get(timeout=timeout)
         except queue.Empty:
             raise AssertionError("timed out waiting for %s; stderr: %r"
                                  % (what, self.stderr())) from None
         if text is None:
             raise AssertionError("the board ended (%s) while waiting for %s; stderr: %r"
                                  % (self.proc.wait(), what, self.stderr()))
-        return text
+        return arrived, text
+
+    def line(self, what, timeout=DEADLINE):
+        return self.timed_line(what, timeout)[1]
 
     def led(self, timeout=DEADLINE):
         return tuple(int(v) for v in self.line("an LED change", timeout).split(","))
+
+    def pending(self):
+        """The lines printed so far and not yet taken, without waiting."""
+        taken = []
+        while not self.lines.empty():
+            taken.append(self.lines.get_nowait()[1])
+        return taken
 
     def changes_until(self, colour):
         """The LED changes printed up to and including `colour`, so that one
@@ -310,13 +321,24 @@ class Lifecycle(unittest.TestCase):
                 self.assertEqual(proc.stdout, b"", "no port is offered")
 
 
-def main():
+def use(board, firmware):
+    """Names the virtual-board executable and the firmware Board() runs."""
     global BOARD, FIRMWARE
-    parser = argparse.ArgumentParser(add_help=False)
+    BOARD, FIRMWARE = os.path.abspath(board), os.path.abspath(firmware)
+
+
+def parse_arguments(parser):
+    """Adds --board and --firmware to parser, applies them; returns the rest
+    of the command line (for unittest)."""
     parser.add_argument("--board", required=True)
     parser.add_argument("--firmware", required=True)
     args, rest = parser.parse_known_args()
-    BOARD, FIRMWARE = os.path.abspath(args.board), os.path.abspath(args.firmware)
+    use(args.board, args.firmware)
+    return args, rest
+
+
+def main():
+    _, rest = parse_arguments(argparse.ArgumentParser(add_help=False))
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

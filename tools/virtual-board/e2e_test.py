@@ -1,0 +1,131 @@
+"""huelink and the receiver sketch together, as a user with a board meets them:
+huelink under Xvfb and openbox with `com1` beside it linked to the virtual
+board's port, clicks through the X server, and the LED state the board
+prints. The points are chosen from the computed colour field.
+
+    python3 e2e_test.py --program build/huelink \\
+        --board build/virtual-board --firmware build/huelink-receiver.elf
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+import board_test  # noqa: E402
+import field_model as fm  # noqa: E402
+import harness  # noqa: E402
+
+FIELD_DEADLINE = 60.0  # sanitizer builds draw the field slowly
+READOUT_WIDTH, READOUT_HEIGHT = fm.READOUT_CELLS * fm.CELL, fm.CELL
+
+
+def start_with_board(test, ini=b"COM1:9600\n"):
+    """X server, virtual board, and huelink with com1 linked to the board;
+    returns (board, window) once the whole field is drawn."""
+    x = harness.XServer()
+    test.addCleanup(x.close)
+    board = board_test.Board(test)
+    program = harness.Program(x.env, ini=ini, files={"com1": ("symlink", board.port_path)})
+    test.addCleanup(program.close)
+    window = harness.Session(x, None, program).window()
+    window.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+    return board, window
+
+
+def outside_readout(x, y):
+    return x >= READOUT_WIDTH or y >= READOUT_HEIGHT
+
+
+def chosen_points():
+    """Field points that each show something: the peak of each channel, the
+    longest and the shortest colour texts, and a dim point; every colour
+    distinct and none black, so each pick must change the LED."""
+    points = [(x, y) for y in range(0, 255, 3) for x in range(0, 640, 7)
+              if outside_readout(x, y)]
+    colour = {p: fm.field_colour(*p) for p in points}
+    text_length = {p: len(fm.colour_text(colour[p])) for p in points}
+    lit = [p for p in points if any(colour[p])]
+    chosen = [max(lit, key=lambda p: colour[p][channel]) for channel in range(3)]
+    chosen.append(max(lit, key=lambda p: text_length[p]))
+    chosen.append(min(lit, key=lambda p: (text_length[p], -sum(colour[p]))))
+    chosen.append(min(lit, key=lambda p: (abs(sum(colour[p]) - 60), p)))
+    unique = {}
+    for p in chosen:
+        unique.setdefault(colour[p], p)
+    return list(unique.values())
+
+
+def readout_point(text, white):
+    """A pixel of the readout of `text` that is a glyph pixel (white) or the
+    cell background (black)."""
+    pixels = fm.readout_pixels(text)
+    wanted = b"\xff\xff\xff" if white else b"\x00\x00\x00"
+    for y in range(READOUT_HEIGHT):
+        for x in range(READOUT_WIDTH):
+            p = (y * READOUT_WIDTH + x) * 3
+            if pixels[p:p + 3] == wanted:
+                return x, y
+    raise AssertionError("no such pixel in the readout of %r" % text)
+
+
+class PicksReachTheLed(unittest.TestCase):
+    def test_field_picks_leave_the_led_at_the_picked_colour(self):
+        board, window = start_with_board(self)
+        for x, y in chosen_points():
+            colour = fm.field_colour(x, y)
+            with self.subTest(point=(x, y), colour=colour):
+                window.click_at(x, y)
+                self.assertEqual(board.led(), colour)
+
+    def test_bottom_row_and_readout_pixels(self):
+        board, window = start_with_board(self)
+        x, y = chosen_points()[0]
+        first = fm.field_colour(x, y)
+        window.click_at(x, y)
+        self.assertEqual(board.led(), first)
+
+        # The bottom row is black in every column.
+        window.click_at(321, 255)
+        self.assertEqual(board.led(), (0, 0, 0), "a pick on the bottom row")
+
+        # The readout now shows "0,0,0"; its glyph pixels are white...
+        window.wait_for_image(fm.field_with_readout("0,0,0"), what="the readout of 0,0,0")
+        window.click_at(*readout_point("0,0,0", white=True))
+        self.assertEqual(board.led(), (255, 255, 255), "a pick on a readout glyph")
+
+        # ...and the background of its cells black.
+        text = "255,255,255"
+        window.wait_for_image(fm.field_with_readout(text), what="the readout of " + text)
+        window.click_at(*readout_point(text, white=False))
+        self.assertEqual(board.led(), (0, 0, 0), "a pick on a readout cell's background")
+
+
+class WrongSpeed(unittest.TestCase):
+    def test_a_wrong_speed_in_the_settings_leaves_the_led_alone(self):
+        for speed in (4800, 19200):
+            with self.subTest(speed=speed):
+                board, window = start_with_board(self, ini=b"COM1:%d\n" % speed)
+                x, y = chosen_points()[0]
+                text = fm.colour_text(fm.field_colour(x, y))
+                window.click_at(x, y)
+                window.wait_for_image(fm.field_with_readout(text), what="the readout")
+                # The report says the board read the bytes and lost them.
+                board.wait_for_mismatch(speed)
+                self.assertEqual(board.pending(), [], "the LED must not change")
+                self.doCleanups()
+
+
+def main():
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--program", required=True)
+    args, rest = board_test.parse_arguments(parser)
+    harness.PROGRAM = os.path.abspath(args.program)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
