@@ -355,7 +355,22 @@ void handleEvent(Display& d, const SDL_Event& e) {
 
 // ---- the display thread ---------------------------------------------------
 
+// SDL falls back on drivers that show nothing (offscreen, dummy, evdev) when no
+// window system is reachable: the window would be invisible and no key could
+// ever end the program. Offer SDL only the others; an explicit SDL_VIDEODRIVER
+// in the environment still takes precedence over this hint.
+std::string visibleVideoDrivers() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        list += (list.empty() ? "" : ",") + name;
+    }
+    return list;
+}
+
 void setHints() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, visibleVideoDrivers().c_str());
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain X image, no OpenGL framebuffer
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the close button only queues its entry
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
