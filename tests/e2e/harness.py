@@ -1,0 +1,646 @@
+"""End-to-end test rig for huelink: the program as a user meets it.
+
+Each test gets its own X server (Xvfb on a display number the server picks
+itself, so parallel runs never collide) with a real window manager (openbox),
+and its own copy of the program in a fresh folder, with a huelink.ini and a
+`com1` link to a pseudo-terminal that the test reads, as the board would.
+Input goes through the X server (XTEST, via xdotool), pixels come back from
+the X server (xwd), the window is closed through the window manager (wmctrl).
+Nothing here sleeps a fixed time to wait for something: every wait is for a
+condition, with a deadline. The only timed pauses shape input (how long a
+button is held, how far apart two presses are), because the program samples
+the mouse once per 100 ms pass.
+
+Typical use in a unittest.TestCase:
+
+    s = harness.start(self)                  # X server, WM, port, program
+    win = s.window()                          # found, mapped, activated
+    harness.wait_until(lambda: win.pixels().data == FIELD, 60, "field drawn")
+    win.click_at(10, 20)
+    s.port.wait_for(lambda b: b.count(b"\\n") == 1, 10, "one message")
+    win.key("a")
+    self.assertEqual(s.program.wait_exit(10), 0)
+
+Everything start() makes is torn down by the test's cleanups, pass or fail.
+Building blocks, usable on their own: XServer, PtyPort, Program, Window.
+
+The program under test: `--program PATH` on the test file's command line
+(see main()), or the environment variable HUELINK_PROGRAM.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+
+PROGRAM = os.environ.get("HUELINK_PROGRAM", "")
+
+TESTS_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+# The program looks at the mouse once per pass of about 100 ms, and a press
+# counts only when the pass before saw the button up, in an active window,
+# with the pointer inside. So the harness sends a press no sooner than this
+# after the last release, activation or first pointer move into the window
+# (three passes: room for a slow, loaded machine).
+PRESS_SPACING = 0.3
+
+# Default deadline for a condition; generous because sanitizer builds and
+# parallel test runs are slow. Speed is never what a test asserts.
+DEADLINE = 30.0
+
+SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer",
+                   b"WARNING: ThreadSanitizer", b"runtime error:",
+                   b"ERROR: ThreadSanitizer")
+
+
+class Timeout(AssertionError):
+    """A condition did not come true before its deadline (a test failure)."""
+
+
+def wait_until(condition, timeout=DEADLINE, what="condition", interval=0.02):
+    """Calls condition() until it returns something true; returns that value.
+    Raises Timeout naming `what` (and the last exception, if any) when the
+    deadline passes."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = condition()
+            if value:
+                return value
+            last_error = None
+        except Exception as e:  # the condition may fail while things start up
+            last_error = e
+        if time.monotonic() >= deadline:
+            detail = " (last error: %r)" % (last_error,) if last_error else ""
+            raise Timeout("timed out after %.1f s waiting for %s%s" % (timeout, what, detail))
+        time.sleep(interval)
+
+
+def run(args, env=None, timeout=20, check=True, input=None):
+    """Runs a helper tool (xdotool, xwininfo, ...) with a deadline; returns
+    its CompletedProcess with stdout as bytes."""
+    p = subprocess.run(args, env=env, input=input, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=timeout)
+    if check and p.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(args), p.returncode,
+                                                   p.stderr.decode(errors="replace").strip()))
+    return p
+
+
+def _stop(proc, grace=5.0):
+    """Ends a process this rig started: SIGTERM, then SIGKILL after `grace`."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        proc.terminate()
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(grace)
+    except ProcessLookupError:
+        pass
+
+
+def clean_env(extra=None):
+    """The environment for programs under test: ours without anything that
+    would steer SDL or the window system elsewhere, plus `extra`."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
+                 "SDL_DISKAUDIOFILE", "XAUTHORITY"):
+        env.pop(name, None)
+    # Sanitizer builds: suppress reports from the system's X11/SDL libraries
+    # (files in tests/), keep any options the caller set.
+    for var, supp in (("LSAN_OPTIONS", "lsan.supp"), ("TSAN_OPTIONS", "tsan.supp")):
+        path = os.path.join(TESTS_DIR, supp)
+        if os.path.exists(path):
+            opts = env.get(var, "")
+            env[var] = (opts + ":" if opts else "") + "suppressions=" + path
+    if extra:
+        env.update(extra)
+    return env
+
+
+class XServer:
+    """Xvfb on a free display (1024x768x24), and openbox on it unless
+    window_manager=False. `env` is an environment with DISPLAY set."""
+
+    def __init__(self, window_manager=True, screen="1024x768x24"):
+        self.xvfb = self.wm = None
+        self._fds = []
+        self.log_dir = tempfile.mkdtemp(prefix="huelink-x-")
+        read_end, write_end = os.pipe()
+        try:
+            # -displayfd: the server picks an unused display number and
+            # writes it to the pipe once it accepts connections.
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=self._log_file("xvfb.log"),
+                start_new_session=True)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + DEADLINE
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_end], [], [], max(left, 0))
+                if not ready:
+                    raise Timeout("Xvfb did not report its display number")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb exited: " + self._log("xvfb.log"))
+                number += chunk
+            self.display = ":" + number.decode().strip()
+            self.env = clean_env({"DISPLAY": self.display})
+            wait_until(lambda: run(["xdpyinfo"], self.env, check=False).returncode == 0,
+                       what="the X server to answer")
+            if window_manager:
+                # openbox sets its EWMH check window before it is ready to
+                # manage windows; --startup runs once it is.
+                ready = os.path.join(self.log_dir, "openbox.ready")
+                self.wm = subprocess.Popen(
+                    ["openbox", "--sm-disable", "--startup", "touch " + ready],
+                    env=self.env, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=self._log_file("openbox.log"),
+                    start_new_session=True)
+                wait_until(lambda: os.path.exists(ready) or self.wm.poll() is not None,
+                           what="openbox to start")
+                if self.wm.poll() is not None:
+                    raise RuntimeError("openbox exited: " + self._log("openbox.log"))
+        except BaseException:
+            if write_end is not None:
+                os.close(write_end)
+            self.close()
+            raise
+        finally:
+            os.close(read_end)
+
+    def _log_file(self, name):
+        # The child keeps its own descriptor; ours is closed when this
+        # object is collected, so hand Popen a raw descriptor and close it.
+        fd = os.open(os.path.join(self.log_dir, name), os.O_WRONLY | os.O_CREAT, 0o644)
+        self._fds.append(fd)
+        return fd
+
+    def _log(self, name):
+        try:
+            with open(os.path.join(self.log_dir, name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def tool(self, *args, timeout=20, check=True):
+        """Runs an X client tool on this display."""
+        return run(list(args), self.env, timeout=timeout, check=check)
+
+    def close(self):
+        _stop(self.wm)
+        _stop(self.xvfb)
+        for fd in self._fds:
+            os.close(fd)
+        self._fds = []
+        shutil.rmtree(self.log_dir, ignore_errors=True)
+
+
+class PtyPort:
+    """A pseudo-terminal standing in for the board's serial port. The program
+    opens `slave_path` (through the com1 link); a thread reads everything it
+    writes from the master, so its writes never block.
+
+    data(): all bytes received so far. messages(): them split at LF.
+    termios(): the line settings the program left on the port, as
+    termios.tcgetattr gives them ([iflag, oflag, cflag, lflag, ispeed, ospeed, cc]).
+    """
+
+    def __init__(self):
+        self.master, self._slave = os.openpty()
+        # Keep our slave descriptor open: without it, reads on the master fail
+        # with EIO whenever the program has the port closed.
+        self.slave_path = os.ttyname(self._slave)
+        self._data = bytearray()
+        self._times = []  # (monotonic time, total bytes after this read)
+        self._lock = threading.Lock()
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        while not self._stop.is_set():
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                continue
+            with self._lock:
+                self._data += chunk
+                self._times.append((time.monotonic(), len(self._data)))
+
+    def data(self):
+        with self._lock:
+            return bytes(self._data)
+
+    def messages(self):
+        """The complete LF-terminated messages received, without their LF."""
+        return self.data().split(b"\n")[:-1]
+
+    def last_arrival(self):
+        """Monotonic time of the most recent read, or None."""
+        with self._lock:
+            return self._times[-1][0] if self._times else None
+
+    def wait_for(self, predicate, timeout=DEADLINE, what="bytes on the port"):
+        """Waits until predicate(all bytes so far) is true; returns the bytes."""
+        return wait_until(lambda: (lambda d: d if predicate(d) else None)(self.data()),
+                          timeout, what)
+
+    def wait_messages(self, count, timeout=DEADLINE):
+        """Waits until `count` messages have arrived; returns the messages."""
+        wait_until(lambda: len(self.messages()) >= count, timeout,
+                   "%d message(s) on the port, have %r" % (count, self.data()))
+        return self.messages()
+
+    def termios(self):
+        return termios.tcgetattr(self.master)
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(5)
+        for fd in (self.master, self._slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+class Program:
+    """The program, copied as `name` into a fresh folder with a huelink.ini
+    holding `ini` (bytes; None: no settings file) and, when `port` is given,
+    a `com1` symlink to its pseudo-terminal. `files` maps further names in
+    the folder to bytes (a plain file) or to ("symlink", target).
+
+    Started with `env` (normally an XServer's) plus `extra_env`; stdout and
+    stderr go to files read by stdout()/stderr(). wait_exit(t) gives the exit
+    status (negative: killed by that signal)."""
+
+    def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
+                 files=None, extra_env=None):
+        program = program or PROGRAM
+        if not program:
+            raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
+        self.folder = tempfile.mkdtemp(prefix="huelink-run-")
+        self.path = os.path.join(self.folder, name)
+        try:
+            os.link(program, self.path)
+        except OSError:
+            shutil.copy2(program, self.path)
+        if ini is not None:
+            with open(os.path.join(self.folder, "huelink.ini"), "wb") as f:
+                f.write(ini)
+        if port is not None:
+            os.symlink(port.slave_path, os.path.join(self.folder, "com1"))
+        for fname, content in (files or {}).items():
+            target = os.path.join(self.folder, fname)
+            if isinstance(content, tuple) and content[0] == "symlink":
+                os.symlink(content[1], target)
+            else:
+                with open(target, "wb") as f:
+                    f.write(content)
+        self._out = open(os.path.join(self.folder, "stdout.txt"), "w+b")
+        self._err = open(os.path.join(self.folder, "stderr.txt"), "w+b")
+        run_env = dict(env)
+        run_env.update(extra_env or {})
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([self.path], cwd=self.folder, env=run_env,
+                                     stdin=subprocess.DEVNULL, stdout=self._out,
+                                     stderr=self._err, start_new_session=True)
+        self.pid = self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=DEADLINE):
+        """The exit status once the program has ended; Timeout if it runs on."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Timeout("the program did not end within %.1f s" % timeout) from None
+
+    def signal(self, sig=signal.SIGTERM):
+        self.proc.send_signal(sig)
+
+    def _read(self, f):
+        f.flush()
+        f.seek(0)
+        return f.read()
+
+    def stdout(self):
+        return self._read(self._out)
+
+    def stderr(self):
+        return self._read(self._err)
+
+    def sanitizer_report(self):
+        """The sanitizer report on stderr, or "" when there is none."""
+        err = self.stderr()
+        return err.decode(errors="replace") if any(m in err for m in SANITIZER_MARKS) else ""
+
+    def status(self, key):
+        """A field of /proc/PID/status (e.g. "VmHWM"), as its text."""
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return line.split(":", 1)[1].strip()
+        return None
+
+    def cpu_seconds(self):
+        """User plus system CPU time the process has used so far."""
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def stop(self):
+        """Ends the program if it still runs: SIGTERM, then SIGKILL."""
+        _stop(self.proc, grace=10.0)
+
+    def close(self):
+        self.stop()
+        self._out.close()
+        self._err.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Image:
+    """An RGB image: width, height, data (bytes, 3 per pixel, top row first)."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        p = (y * self.width + x) * 3
+        return tuple(self.data[p:p + 3])
+
+    def crop(self, x, y, w, h):
+        rows = [self.data[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
+                for r in range(h)]
+        return b"".join(rows)
+
+
+def parse_ppm(blob):
+    """A binary (P6, 8-bit) PPM as an Image."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while blob[pos:pos + 1].isspace():
+            pos += 1
+        if blob[pos:pos + 1] == b"#":
+            pos = blob.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not blob[end:end + 1].isspace():
+            end += 1
+        fields.append(blob[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError("not an 8-bit P6 image: %r" % fields)
+    width, height = int(fields[1]), int(fields[2])
+    data = blob[pos + 1:pos + 1 + width * height * 3]
+    if len(data) != width * height * 3:
+        raise ValueError("short image data")
+    return Image(width, height, data)
+
+
+class Window:
+    """The program's top-level window on an XServer, by its X window id."""
+
+    def __init__(self, x, wid):
+        self.x, self.id = x, str(wid)
+        # Earliest time for the next press: a pass must first see the button
+        # up with the window active and the pointer inside (see PRESS_SPACING).
+        self._press_after = 0.0
+        self._pointer_placed = False
+
+    def _settle(self):
+        self._press_after = max(self._press_after, time.monotonic() + PRESS_SPACING)
+
+    def info(self):
+        """xwininfo's fields as a dict ("Width", "Height", "Map State", ...)."""
+        out = self.x.tool("xwininfo", "-id", self.id).stdout.decode()
+        fields = {}
+        for line in out.splitlines():
+            if ":" in line:
+                k, v = line.split(":", 1)
+                fields[k.strip()] = v.strip()
+        return fields
+
+    def size(self):
+        i = self.info()
+        return int(i["Width"]), int(i["Height"])
+
+    def position(self):
+        """Client area's top-left corner on the screen."""
+        i = self.info()
+        return int(i["Absolute upper-left X"]), int(i["Absolute upper-left Y"])
+
+    def mapped(self):
+        return self.info().get("Map State") == "IsViewable"
+
+    def title(self):
+        return self.x.tool("xdotool", "getwindowname", self.id).stdout.decode().rstrip("\n")
+
+    def prop(self, name):
+        return self.x.tool("xprop", "-id", self.id, name).stdout.decode()
+
+    def pixels(self):
+        """The window's client area as the X server holds it, as an Image."""
+        xwd = subprocess.Popen(["xwd", "-silent", "-id", self.id], env=self.x.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            conv = run(["/usr/bin/convert", "xwd:-", "ppm:-"], self.x.env,
+                       input=xwd.communicate(timeout=20)[0])
+        finally:
+            _stop(xwd)
+        if xwd.returncode != 0:
+            raise RuntimeError("xwd failed")
+        return parse_ppm(conv.stdout)
+
+    def wait_for_image(self, expected, timeout=DEADLINE, what="the expected image"):
+        """Waits until the window shows exactly `expected` (RGB bytes of the
+        whole client area); on timeout the failure lists where it differs."""
+        last = [None]
+
+        def shows():
+            last[0] = self.pixels()
+            return last[0].data == expected
+
+        try:
+            wait_until(shows, timeout, what)
+        except Timeout as e:
+            if last[0] is None:
+                raise
+            diff, total = _differences(last[0], expected)
+            raise Timeout("%s; %s pixels differ, first (x, y, shown, expected): %s"
+                          % (e, total, diff)) from None
+        return last[0]
+
+    def activate(self):
+        """Activates the window through the window manager, waits for focus."""
+        self.x.tool("xdotool", "windowactivate", "--sync", self.id)
+        wait_until(lambda: self.x.tool("xdotool", "getactivewindow").stdout.strip()
+                   == self.id.encode(), what="the window to be active")
+        self._settle()  # activation clears the button mask
+
+    def minimise(self):
+        self.x.tool("xdotool", "windowminimize", "--sync", self.id)
+
+    def move(self, x, y):
+        """Moves the pointer to client pixel (x, y)."""
+        self.x.tool("xdotool", "mousemove", "--window", self.id, str(x), str(y))
+        if not self._pointer_placed:  # the pointer may just have come in
+            self._pointer_placed = True
+            self._settle()
+
+    def _space_press(self):
+        wait = self._press_after - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+
+    def press(self, button=1):
+        """Button down (xdotool mousedown), spaced from what came before."""
+        self._space_press()
+        self.x.tool("xdotool", "mousedown", str(button))
+
+    def release(self, button=1):
+        self.x.tool("xdotool", "mouseup", str(button))
+        self._settle()
+
+    def click(self, button=1):
+        """Press and release at once (xdotool click)."""
+        self._space_press()
+        self.x.tool("xdotool", "click", str(button))
+        self._settle()
+
+    def click_at(self, x, y, button=1, hold=None):
+        """Moves to (x, y), then clicks; with `hold` (seconds) the button is
+        held that long between press and release."""
+        self.move(x, y)
+        if hold is None:
+            self.click(button)
+        else:
+            self.press(button)
+            time.sleep(hold)
+            self.release(button)
+
+    def key(self, *names):
+        """Types keys through the X server to the focused window (not
+        `key --window`, which would send synthetic events)."""
+        self.x.tool("xdotool", "key", *names)
+
+
+def find_window(x, program, name="huelink", timeout=DEADLINE):
+    """Finds the program's mapped window by its title and waits until it is
+    viewable; fails at once if the program ends first."""
+    def look():
+        if not program.running():
+            raise AssertionError("the program ended (status %s) before its window showed; "
+                                 "stderr: %r" % (program.proc.returncode, program.stderr()))
+        out = x.tool("xdotool", "search", "--name", "^%s$" % name, check=False).stdout.split()
+        for wid in out:
+            w = Window(x, wid.decode())
+            try:
+                if w.mapped():
+                    return w
+            except RuntimeError:
+                pass  # the window went away between search and query
+        return None
+
+    deadline = time.monotonic() + timeout
+    while True:
+        w = look()
+        if w:
+            return w
+        if time.monotonic() >= deadline:
+            raise Timeout("no mapped window named %r within %.1f s" % (name, timeout))
+        time.sleep(0.02)
+
+
+class Session:
+    """What start() made: x (XServer), port (PtyPort or None), program."""
+
+    def __init__(self, x, port, program):
+        self.x, self.port, self.program = x, port, program
+        self._window = None
+
+    def window(self, title="huelink", activate=True):
+        """The program's window, found by its title, mapped and (by default)
+        activated through the window manager."""
+        if self._window is None:
+            self._window = find_window(self.x, self.program, title)
+            if activate:
+                self._window.activate()
+        return self._window
+
+
+def start(test, ini=b"COM1:9600\n", port=True, name="huelink", files=None,
+          extra_env=None, window_manager=True):
+    """Starts an X server, openbox, a pty port (unless port=False) and the
+    program for `test` (a unittest.TestCase), registering their teardown
+    with test.addCleanup. Returns a Session."""
+    x = XServer(window_manager=window_manager)
+    test.addCleanup(x.close)
+    pty = PtyPort() if port else None
+    if pty:
+        test.addCleanup(pty.close)
+    program = Program(x.env, ini=ini, port=pty, name=name, files=files, extra_env=extra_env)
+    test.addCleanup(_end_program, test, program)
+    return Session(x, pty, program)
+
+
+def _end_program(test, program):
+    # Stops the program (SIGTERM ends it through its close path), then fails
+    # the test on any sanitizer report it wrote, at exit included.
+    try:
+        program.stop()
+        report = program.sanitizer_report()
+        if report:
+            test.fail("sanitizer report from the program:\n" + report)
+    finally:
+        program.close()
+
+
+def main():
+    """Entry point of a test file: `python3 test_x.py --program PATH [unittest args]`."""
+    global PROGRAM
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--program")
+    args, rest = parser.parse_known_args()
+    if args.program:
+        PROGRAM = os.path.abspath(args.program)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+def _differences(image, expected, limit=8):
+    """Up to `limit` (x, y, shown RGB, expected RGB) and the count of pixels
+    where `image` differs from the RGB bytes `expected`."""
+    if len(image.data) != len(expected):
+        return "image is %dx%d" % (image.width, image.height), "all"
+    found, total = [], 0
+    data = image.data
+    for p in range(0, len(expected), 3):
+        if data[p:p + 3] != expected[p:p + 3]:
+            total += 1
+            if len(found) < limit:
+                n = p // 3
+                found.append((n % image.width, n // image.width,
+                              tuple(data[p:p + 3]), tuple(expected[p:p + 3])))
+    return found, total

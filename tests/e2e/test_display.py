@@ -1,0 +1,76 @@
+"""The window as a user sees it: its title and size, the colour field at every
+pixel, what minimising does, and what happens without an X server."""
+
+import os
+import re
+import unittest
+
+import field_model as fm
+import harness
+
+FIELD_DEADLINE = 60.0  # sanitizer builds draw the field slowly
+
+
+class WindowTest(unittest.TestCase):
+    def test_title_is_file_name_and_client_area_is_fixed(self):
+        # The title is the program file's name cut at its last dot.
+        for file_name, title in (("huelink", "huelink"),
+                                 ("colour.picker.bin", "colour.picker")):
+            with self.subTest(file_name=file_name):
+                s = harness.start(self, name=file_name)
+                win = s.window(title=title)
+                self.assertEqual(win.title(), title)
+                self.assertEqual(win.size(), (640, 256))
+                # Not resizable: the window asks for a fixed size.
+                hints = win.prop("WM_NORMAL_HINTS")
+                self.assertRegex(hints, r"minimum size: 640 by 256")
+                self.assertRegex(hints, r"maximum size: 640 by 256")
+                # Centred on the 1024 x 768 screen, give or take the frame.
+                x, y = win.position()
+                self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
+                self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+                self.doCleanups()
+
+    def test_every_field_pixel_matches_the_computation(self):
+        s = harness.start(self)
+        win = s.window()
+        win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+
+    def test_minimise_and_restore_keep_field_and_readout(self):
+        s = harness.start(self)
+        win = s.window()
+        win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        x, y = 300, 100
+        text = fm.colour_text(fm.field_colour(x, y))
+        win.click_at(x, y)
+        shown = fm.field_with_readout(text)
+        win.wait_for_image(shown, what="the readout of %s" % text)
+
+        win.minimise()
+        harness.wait_until(lambda: not win.mapped(), what="the window to be minimised")
+        win.activate()
+        harness.wait_until(win.mapped, what="the window to be restored")
+        win.wait_for_image(shown, what="field and readout after restoring")
+        self.assertEqual(s.port.messages(), [text.encode()])
+
+
+def absent_display():
+    """A display name no X server answers on."""
+    for n in range(1000, 2000):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+            return ":%d" % n
+    raise RuntimeError("no free display number")
+
+
+class NoXServerTest(unittest.TestCase):
+    def test_no_x_server_says_why_and_exits_1(self):
+        program = harness.Program(harness.clean_env({"DISPLAY": absent_display()}))
+        self.addCleanup(program.close)
+        self.assertEqual(program.wait_exit(), 1)
+        err = program.stderr().decode(errors="replace")
+        self.assertRegex(err, re.compile(r"\Ahuelink: cannot open a window: \S.*\n\Z"))
+        self.assertEqual(program.stdout(), b"")
+
+
+if __name__ == "__main__":
+    harness.main()
