@@ -29,6 +29,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -358,12 +359,20 @@ void handleEvent(Display& d, const SDL_Event& e) {
 // SDL falls back on drivers that show nothing (offscreen, dummy, evdev) when no
 // window system is reachable: the window would be invisible and no key could
 // ever end the program. Offer SDL only the others; an explicit SDL_VIDEODRIVER
-// in the environment still takes precedence over this hint.
+// in the environment still takes precedence over this hint. Wayland cannot be
+// reached without its environment, and trying anyway makes its library print
+// a complaint, so it is left out then.
+bool offerDriver(const std::string& name) {
+    if (name == "offscreen" || name == "dummy" || name == "evdev") return false;
+    if (name == "wayland") return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+    return true;
+}
+
 std::string visibleVideoDrivers() {
     std::string list;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         std::string name = SDL_GetVideoDriver(i);
-        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (!offerDriver(name)) continue;
         list += (list.empty() ? "" : ",") + name;
     }
     return list;
