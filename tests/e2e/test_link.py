@@ -1,0 +1,233 @@
+"""End-to-end tests of the serial link: huelink in a fresh folder with its
+huelink.ini and a `com3` link to a pseudo-terminal, under Xvfb and openbox.
+The test reads the pseudo-terminal's master side, as the board would.
+
+Run: python3 tests/e2e/test_link.py --program build/huelink
+"""
+
+import errno
+import fcntl
+import os
+import select
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import field_model  # noqa: E402
+import harness  # noqa: E402
+
+REPORT_LINES = [" Check huelink.ini", " for COM port number and speed", " Check Arduino connection"]
+
+# The failure report's pause; the program may not end by itself before it.
+REPORT_PAUSE = 10.0
+
+
+def master_hung_up(master):
+    """True once reading the master gives EIO: no slave descriptor is open."""
+    ready, _, _ = select.select([master], [], [], 0)
+    if not ready:
+        return False
+    try:
+        os.read(master, 4096)
+    except OSError as e:
+        return e.errno == errno.EIO
+    return False
+
+
+class LinkSession:
+    """X server, openbox, and the program with `ini` and, unless slave_path is
+    None, a com3 link to that pseudo-terminal slave."""
+
+    def __init__(self, test, ini=b"COM3:9600\n", slave_path=None, port=None):
+        self.x = harness.XServer()
+        test.addCleanup(self.x.close)
+        self.port = port
+        files = {"com3": ("symlink", slave_path)} if slave_path else None
+        self.program = harness.Program(self.x.env, ini=ini, files=files)
+        test.addCleanup(harness._end_program, test, self.program)
+        self._window = None
+
+    def window(self):
+        """The program's window, found, mapped and activated."""
+        if self._window is None:
+            self._window = harness.find_window(self.x, self.program)
+            self._window.activate()
+        return self._window
+
+
+class LinkTest(unittest.TestCase):
+    def start_with_port(self, ini=b"COM3:9600\n"):
+        """The program on a pty that a reader thread drains (a live board)."""
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        return LinkSession(self, ini, port.slave_path, port), port
+
+    def wait_field(self, win):
+        harness.wait_until(lambda: win.pixels().data == field_model.colour_field(),
+                           what="the whole colour field")
+
+    def wait_readout(self, win, text):
+        want = field_model.readout_pixels(text)
+        harness.wait_until(lambda: win.pixels().crop(0, 0, 96, 8) == want,
+                           what="the readout %s" % text)
+
+    def drop_own_slave(self, port):
+        """Closes the harness's own slave descriptor, so that the master sees
+        the program's close of the port as a hang-up."""
+        os.close(port._slave)
+        port._slave = -1
+
+    # ---- an open link -----------------------------------------------------
+
+    def test_com3_opens_with_the_line_settings_and_one_message_per_press(self):
+        s, port = self.start_with_port()
+        win = s.window()
+        self.wait_field(win)
+
+        iflag, oflag, cflag, lflag, ispeed, ospeed, cc = port.termios()
+        self.assertEqual(ospeed, termios.B9600)
+        self.assertEqual(cflag & termios.CSIZE, termios.CS8)
+        self.assertFalse(cflag & (termios.PARENB | termios.CSTOPB | termios.CRTSCTS))
+        self.assertTrue(cflag & termios.CLOCAL)
+        self.assertFalse(iflag & (termios.IXON | termios.IXOFF | termios.IXANY))
+        self.assertFalse(iflag & (termios.ICRNL | termios.INLCR | termios.IGNCR | termios.ISTRIP))
+        self.assertFalse(oflag & termios.OPOST)
+        self.assertFalse(lflag & termios.ECHO)
+
+        win.click_at(0, 0)
+        port.wait_messages(1)
+        self.wait_readout(win, "63,64,253")
+        self.assertEqual(port.data(), b"63,64,253\n")
+
+        # Held down over several passes: still one message.
+        x, y = 426, 0
+        win.click_at(x, y, hold=1.0)
+        port.wait_messages(2)
+        text = field_model.colour_text(field_model.field_colour(x, y))
+        self.wait_readout(win, text)
+        # The readout follows the send in the same pass; by now a second
+        # message from the held button would have been sent.
+        win.click_at(0, 255)
+        port.wait_messages(3)
+        self.assertEqual(port.data(), b"63,64,253\n" + text.encode() + b"\n0,0,0\n")
+
+    def test_a_key_closes_the_port_and_ends_the_program(self):
+        s, port = self.start_with_port()
+        win = s.window()
+        self.wait_field(win)
+        self.drop_own_slave(port)
+        win.key("q")
+        self.assertEqual(s.program.wait_exit(), 0)
+        harness.wait_until(lambda: master_hung_up(port.master), what="the port to be closed")
+
+    def test_the_close_button_closes_the_port_and_ends_the_program(self):
+        s, port = self.start_with_port()
+        win = s.window()
+        self.wait_field(win)
+        self.drop_own_slave(port)
+        s.x.tool("wmctrl", "-c", "huelink")
+        self.assertEqual(s.program.wait_exit(), 0)
+        harness.wait_until(lambda: master_hung_up(port.master), what="the port to be closed")
+
+    # ---- a board that misbehaves -----------------------------------------
+
+    def test_a_board_that_stops_reading_does_not_freeze_the_program(self):
+        master, slave = os.openpty()  # nobody reads the master
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        # Fill the port's buffers from our side until they take no more.
+        os.set_blocking(slave, False)
+        while True:
+            try:
+                while True:
+                    os.write(slave, b"x" * 4096)
+            except BlockingIOError:
+                pass
+            _, writable, _ = select.select([], [slave], [], 0.5)
+            if not writable:
+                break
+        s = LinkSession(self, b"COM3:9600\n", os.ttyname(slave))
+        win = s.window()
+        self.wait_field(win)
+        win.click_at(0, 0)
+        self.wait_readout(win, "63,64,253")
+        win.click_at(426, 0)
+        win.key("q")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    def test_an_unplugged_board_does_not_stop_the_program(self):
+        s, port = self.start_with_port()
+        win = s.window()
+        self.wait_field(win)
+        win.click_at(0, 0)
+        port.wait_messages(1)
+        port.close()  # the board goes away: master and our slave closed
+        for x, y in ((426, 0), (213, 0)):
+            win.click_at(x, y)
+            self.wait_readout(win, field_model.colour_text(field_model.field_colour(x, y)))
+        self.assertTrue(s.program.running())
+        win.key("q")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    # ---- the failure report ------------------------------------------------
+
+    # The ways the open fails: (name, start, first report line); start(test)
+    # starts the program and returns its LinkSession.
+    def start_missing_file(self):
+        return LinkSession(self, ini=None)
+
+    def start_comma_after_colon(self):
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        return LinkSession(self, b"COM3:9600,N,8,1\n", port.slave_path, port)
+
+    def start_held_port(self):
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        holder = os.open(port.slave_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)  # another program holds it
+        return LinkSession(self, b"COM3:9600\r\n", port.slave_path, port)
+
+    FAILURES = (
+        ("missing settings file", start_missing_file, " Error opening "),
+        ("comma after the colon", start_comma_after_colon, " Error opening COM3:"),
+        ("port held by another program", start_held_port, " Error opening COM3:"),
+    )
+
+    def wait_report(self, win, first_line):
+        want = field_model.text_screen([first_line] + REPORT_LINES)
+        harness.wait_until(lambda: win.pixels().data == want, what="the four report lines")
+
+    def test_a_failed_open_shows_the_report_and_a_key_ends_it(self):
+        for name, start, first_line in self.FAILURES:
+            with self.subTest(name):
+                s = start(self)
+                win = s.window()
+                self.wait_report(win, first_line)
+                self.assertTrue(s.program.running())
+                win.key("q")
+                self.assertEqual(s.program.wait_exit(), 0)
+                # A program that waited out its ten-second pause cannot have
+                # ended this soon after it started: the key ended it.
+                self.assertLess(time.monotonic() - s.program.started, REPORT_PAUSE)
+                if s.port:
+                    self.assertEqual(s.port.data(), b"")  # nothing was sent
+
+    def test_a_failed_open_ends_by_itself_after_ten_seconds(self):
+        # All at once: each has an X server of its own.
+        started = [(name, start(self), first_line) for name, start, first_line in self.FAILURES]
+        for name, s, first_line in started:
+            with self.subTest(name):
+                self.wait_report(s.window(), first_line)
+        for name, s, first_line in started:
+            with self.subTest(name):
+                self.assertEqual(s.program.wait_exit(harness.DEADLINE + REPORT_PAUSE), 0)
+                self.assertGreaterEqual(time.monotonic() - s.program.started, REPORT_PAUSE)
+
+
+if __name__ == "__main__":
+    harness.main()
