@@ -277,7 +277,7 @@ class Lifecycle(unittest.TestCase):
         self.link = os.path.join(folder.name, "com1")
 
     def test_link_names_the_port_until_a_signal_ends_the_board(self):
-        for sig in (signal.SIGTERM, signal.SIGINT):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 board = Board(self, "--link", self.link)
                 self.assertEqual(os.readlink(self.link), board.port_path)

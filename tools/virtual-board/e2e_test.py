@@ -8,8 +8,16 @@ prints. The points are chosen from the computed colour field.
 """
 
 import argparse
+import glob
 import os
+import queue
+import re
+import shutil
+import signal
+import subprocess
 import sys
+import tempfile
+import threading
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -117,6 +125,98 @@ class WrongSpeed(unittest.TestCase):
                 board.wait_for_mismatch(speed)
                 self.assertEqual(board.pending(), [], "the LED must not change")
                 self.doCleanups()
+
+
+RUN_WITH_BOARD = os.path.join(HERE, "..", "run-with-board")
+
+
+class RunCommand:
+    """tools/run-with-board on a build folder of its own: huelink, the
+    virtual board and the sketch beside each other, as the build leaves
+    them, with the default huelink.ini. lines() gives its terminal output."""
+
+    def __init__(self, test, x, files=None):
+        folder = tempfile.TemporaryDirectory(prefix="huelink-run-")
+        test.addCleanup(folder.cleanup)
+        self.folder = folder.name
+        for source in (harness.PROGRAM, board_test.BOARD, board_test.FIRMWARE):
+            shutil.copy2(source, self.folder)
+        with open(os.path.join(self.folder, "huelink.ini"), "wb") as f:
+            f.write(b"COM1:9600\n")
+        for name, target in (files or {}).items():
+            os.symlink(target, os.path.join(self.folder, name))
+        self.link = os.path.join(self.folder, "com1")
+        self.program = os.path.join(self.folder, os.path.basename(harness.PROGRAM))
+        self.proc = subprocess.Popen([RUN_WITH_BOARD, self.program], env=x.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        test.addCleanup(self.close)
+        self.output = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.output.put(raw.decode(errors="replace").rstrip("\n"))
+
+    def line(self, what):
+        try:
+            return self.output.get(timeout=harness.DEADLINE)
+        except queue.Empty:
+            raise AssertionError("no terminal line: " + what) from None
+
+    # What harness.find_window() asks of the program whose window it seeks.
+    def running(self):
+        return self.proc.poll() is None
+
+    def stderr(self):
+        return b"(on the terminal output)"
+
+    def close(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(harness.DEADLINE)
+        self.proc.stdout.close()
+
+
+class RunWithBoard(unittest.TestCase):
+    def test_without_a_board_the_virtual_board_shows_each_pick(self):
+        if glob.glob("/dev/ttyUSB*") + glob.glob("/dev/ttyACM*"):
+            self.skipTest("a USB serial device is present, so the run command uses it")
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        run = RunCommand(self, x)
+        self.assertRegex(run.line("the board announced"),
+                         r"^No board found: .* linked as %s\.$" % re.escape(run.link))
+        window = harness.find_window(x, run)
+        window.activate()
+        window.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        for x_, y in chosen_points()[:2]:
+            red, green, blue = fm.field_colour(x_, y)
+            window.click_at(x_, y)
+            self.assertEqual(run.line("the LED's colour"),
+                             "\x1b[48;2;%d;%d;%dm      \x1b[0m %d,%d,%d"
+                             % (red, green, blue, red, green, blue))
+        window.key("q")
+        self.assertEqual(run.proc.wait(harness.DEADLINE), 0)
+        self.assertFalse(os.path.lexists(run.link), "the link is removed")
+
+    def test_with_a_board_linked_it_just_starts_huelink(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        run = RunCommand(self, x, files={"com1": port.slave_path})
+        window = harness.find_window(x, run)
+        window.activate()
+        window.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        x_, y = chosen_points()[0]
+        window.click_at(x_, y)
+        text = fm.colour_text(fm.field_colour(x_, y)).encode()
+        self.assertEqual(port.wait_messages(1), [text])
+        window.key("q")
+        self.assertEqual(run.proc.wait(harness.DEADLINE), 0)
+        self.assertTrue(run.output.empty(), "nothing on the terminal")
+        self.assertEqual(os.readlink(run.link), port.slave_path)
 
 
 def main():

@@ -158,6 +158,8 @@ bool BoardProgram::setUp() {
   sigemptyset(&endSignals);
   sigaddset(&endSignals, SIGINT);
   sigaddset(&endSignals, SIGTERM);
+  // Closing the terminal it runs in must not leave the link behind.
+  sigaddset(&endSignals, SIGHUP);
   sigprocmask(SIG_BLOCK, &endSignals, nullptr);
   signals = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
   std::signal(SIGPIPE, SIG_IGN);
