@@ -6,7 +6,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<SurfaceLock>;
 
 bool onSurface(int x, int y) {
     return x >= 0 && x < surfaceWidth && y >= 0 && y < surfaceHeight;
@@ -109,12 +109,10 @@ void resetSurface(DisplaySurface& s) {
     markChanged(s, {0, 0, surfaceWidth, surfaceHeight});
 }
 
-void writePixel(DisplaySurface& s, int x, int y, ColourValue value) {
-    if (!onSurface(x, y)) return;
-    Guard g(s.lock);
-    s.pixels[y * surfaceWidth + x] = value;
-    markChanged(s, {x, y, x + 1, y + 1});
-}
+// The rare part of writePixel (inline in the header), under its lock. It
+// takes plain coordinates: a PixelRect built at every call site would be
+// assembled in memory and read back in a way that stalls on every pixel.
+void recordPixelChange(DisplaySurface& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
 
 ColourValue readPixel(const DisplaySurface& s, int x, int y) {
     if (!onSurface(x, y)) return outsidePixel;

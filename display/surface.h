@@ -6,14 +6,16 @@
 //     to deliver input, and copyChanged(), which hands it pixels to present.
 //
 // Locking: every function here takes the surface's lock once (the lock is
-// recursive, so nested calls by one thread are fine). pause() never holds it
-// while it sleeps, so the display thread keeps collecting input meanwhile.
+// recursive, so nested calls by one thread are fine; see SurfaceLock).
+// pause() never holds it while it sleeps, so the display thread keeps
+// collecting input meanwhile.
 //
 // Nothing here fails loudly: out-of-range arguments are ignored, as the
 // program's callers expect.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -60,8 +62,59 @@ struct DisplayHooks {
     std::function<void()> changed;     // pixels changed since the last copy
 };
 
+// The surface's lock. Recursive: the surface's own operations nest, and a
+// caller may hold it around a batch of operations. A nested acquisition by
+// the thread that holds it only counts, inline, with no atomic
+// read-modify-write and no call into the C library, so a batch of small
+// operations under one hold (the field's 163,840 writePixel calls, a row at
+// a time) costs little more than the work itself.
+class SurfaceLock {
+public:
+    void lock() {
+        if (heldHere()) {
+            ++depth;
+            return;
+        }
+        mutex.lock();
+        take();
+    }
+    bool try_lock() {
+        if (heldHere()) {
+            ++depth;
+            return true;
+        }
+        if (!mutex.try_lock()) return false;
+        take();
+        return true;
+    }
+    void unlock() {
+        if (--depth > 0) return;
+        owner.store(nullptr, std::memory_order_relaxed);
+        mutex.unlock();
+    }
+
+private:
+    // A per-thread address names the thread: cheaper to get than its id,
+    // which is a library call.
+    static const void* thisThread() {
+        static thread_local const char token = 0;
+        return &token;
+    }
+    // Only this thread ever stores its own name, so reading it back means this
+    // thread holds the lock; any other value, however stale, means it does not.
+    bool heldHere() const { return owner.load(std::memory_order_relaxed) == thisThread(); }
+    void take() {
+        owner.store(thisThread(), std::memory_order_relaxed);
+        depth = 1;
+    }
+
+    std::mutex mutex;
+    std::atomic<const void*> owner{nullptr};
+    int depth = 0;  // touched only by the holder
+};
+
 struct DisplaySurface {
-    mutable std::recursive_mutex lock;
+    mutable SurfaceLock lock;
     std::array<ColourValue, surfaceWidth * surfaceHeight> pixels{};
     int cursorRow = 1, cursorColumn = 1;
 
@@ -83,7 +136,9 @@ struct DisplaySurface {
 void resetSurface(DisplaySurface& s);
 
 // ---- operations the program uses -------------------------------------
-void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
+// Defined below, inline: the field drawing calls it 163,840 times in a row,
+// and the call itself would cost more than the store.
+inline void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
 ColourValue readPixel(const DisplaySurface& s, int x, int y);
 void setTextCursor(DisplaySurface& s, int row, int column);
 void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd);
@@ -103,3 +158,19 @@ void activationChanged(DisplaySurface& s, bool active);
 // change record. Returns the rectangle copied; empty when nothing changed.
 // Holds the lock only for the copy.
 PixelRect copyChanged(DisplaySurface& s, std::uint32_t* target, int targetPitch, bool whole);
+
+// ---- inline definitions ------------------------------------------------
+
+// Grows the change record to take in a pixel outside it; called by
+// writePixel with the lock held (surface.cpp).
+void recordPixelChange(DisplaySurface& s, int x, int y);
+
+inline void writePixel(DisplaySurface& s, int x, int y, ColourValue value) {
+    if (x < 0 || x >= surfaceWidth || y < 0 || y >= surfaceHeight) return;
+    std::lock_guard guard(s.lock);
+    s.pixels[y * surfaceWidth + x] = value;
+    // Most pixels of a drawing land inside the record already.
+    const PixelRect& d = s.dirty;
+    if (x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) return;
+    recordPixelChange(s, x, y);
+}

@@ -1,7 +1,9 @@
 #include "field/colour_field.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 namespace {
 
@@ -49,10 +51,59 @@ std::array<ColourValue, surfaceWidth * surfaceHeight> computeColourField() {
     return field;
 }
 
+namespace {
+
+// A column's three levels divided by 256 and widened to double. Both steps
+// are exact (scaling a float by a power of two), so i × scaled is bit for bit
+// i × level ÷ 256, one multiplication cheaper per channel.
+struct ScaledLevels {
+    double red, green, blue;
+};
+
+// Round to nearest, ties to even, for 0 ≤ v < 2^52: v + 2^52 has no
+// fraction bits left, so that addition rounds exactly as rint would, under
+// the default rounding mode the program never changes. Branch-free, unlike
+// the general rint, so a whole row computes in vector registers.
+// (Evaluated in wider precision, as on x87, the sum would keep its fraction.)
+static_assert(FLT_EVAL_METHOD == 0, "roundHalfEven needs double arithmetic done in double");
+double roundHalfEven(double v) {
+    constexpr double shift = 0x1p52;
+    return (v + shift) - shift;
+}
+
+// Through int, which converts in one vector instruction; a component is
+// 0 … 253, so nothing is lost on the way.
+std::uint32_t scaledComponent(double scaled, double rowIndex) {
+    return static_cast<std::uint32_t>(static_cast<int>(roundHalfEven(rowIndex * scaled)));
+}
+
+void computeRow(const std::array<ScaledLevels, surfaceWidth>& columns, int rowIndex,
+                std::array<ColourValue, surfaceWidth>& row) {
+    double i = rowIndex;
+    for (int x = 0; x < surfaceWidth; ++x) {
+        const ScaledLevels& c = columns[x];
+        row[x] = 0xFF000000u | scaledComponent(c.red, i) << 16 | scaledComponent(c.green, i) << 8 |
+                 scaledComponent(c.blue, i);
+    }
+}
+
+}  // namespace
+
+// Each row is computed first and then written pixel by pixel; the colours
+// are those of fieldColour, which the unit tests hold both to.
 void drawColourField(DisplaySurface& s) {
-    std::array<ColumnLevels, surfaceWidth> levels;
-    for (int x = 0; x < surfaceWidth; ++x) levels[x] = columnLevels(x);
-    for (int i = 0; i < surfaceHeight; ++i)
-        for (int x = 0; x < surfaceWidth; ++x)
-            writePixel(s, x, surfaceHeight - 1 - i, fieldColour(levels[x], i));
+    std::array<ScaledLevels, surfaceWidth> columns;
+    for (int x = 0; x < surfaceWidth; ++x) {
+        ColumnLevels l = columnLevels(x);
+        columns[x] = {l.red / brightnessDivisor, l.green / brightnessDivisor, l.blue / brightnessDivisor};
+    }
+    std::array<ColourValue, surfaceWidth> row;
+    for (int i = 0; i < surfaceHeight; ++i) {
+        computeRow(columns, i, row);
+        // Holding the lock for the row makes each writePixel's own
+        // acquisition a nested one, which only counts (see SurfaceLock); the
+        // display thread still gets the lock between rows.
+        std::lock_guard rowGuard(s.lock);
+        for (int x = 0; x < surfaceWidth; ++x) writePixel(s, x, surfaceHeight - 1 - i, row[x]);
+    }
 }
