@@ -86,22 +86,23 @@ public:
 
   // Runs the board up to the present; false when the firmware has died.
   bool catchUp() {
-    uint64_t target = cycleAt(Clock::now());
+    const uint64_t target = cycleAt(Clock::now());
     if (target > board.cycle() + MaxLagCycles) {
       rebase();
-      target = board.cycle() + MaxLagCycles;
+      return true;
     }
     return board.runUntil(target);
   }
 
 private:
+  static constexpr uint64_t CyclesPerMicro = VirtualBoard::Frequency / 1'000'000;
   static constexpr uint64_t MaxLagCycles =
-      uint64_t(VirtualBoard::Frequency) * MaxLag.count() / 1000;
+      CyclesPerMicro * std::chrono::microseconds(MaxLag).count();
 
   uint64_t cycleAt(Clock::time_point time) const {
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(time - baseTime);
-    return baseCycle + uint64_t(elapsed.count()) * VirtualBoard::Frequency / 1'000'000'000u;
+        std::chrono::duration_cast<std::chrono::microseconds>(time - baseTime);
+    return baseCycle + uint64_t(elapsed.count()) * CyclesPerMicro;
   }
   void rebase() {
     baseTime = Clock::now();
@@ -247,6 +248,8 @@ void BoardProgram::deliver(const uint8_t* bytes, size_t count) {
 
 // A pseudo-terminal carries bytes at any speed; a real line would garble
 // them when the host's speed and the UART's differ, so they are dropped.
+// Bytes are judged by the speed set when the board reads them, which is as
+// soon as they are written.
 bool BoardProgram::speedsAgree() {
   const uint32_t hostSpeed = port.hostSpeed();
   const uint32_t boardSpeed = board.uartSpeed();
