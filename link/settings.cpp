@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 #ifdef _WIN32
@@ -14,6 +18,21 @@ constexpr char separator = '/';
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// Binary mode, so that every system sees the same bytes; the text-mode rules
+// are applied by the caller. Paths are UTF-8: on Windows, fopen would take
+// them in the ANSI code page and miss a folder with any other character.
+std::FILE* openForReading(const std::string& path) {
+#ifdef _WIN32
+    int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0) return nullptr;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
+    return _wfopen(wide.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
 
 // Raw bytes up to the first LF (not kept); whether an LF ended them.
 bool readUpToLineFeed(std::FILE* file, std::string& bytes) {
@@ -35,9 +54,7 @@ std::string settingsPath(const std::string& directory) {
 }
 
 std::string readSettingsLine(const std::string& directory) {
-    // Binary mode, so that every system sees the same bytes; the text-mode
-    // rules are applied below.
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(settingsPath(directory).c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(openForReading(settingsPath(directory)));
     if (!file) return {};
     std::string line;
     if (readUpToLineFeed(file.get(), line)) {

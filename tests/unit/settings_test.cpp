@@ -69,6 +69,15 @@ TEST_F(SettingsDirectory, MissingOrUnreadableFileGivesEmptyLine) {
     EXPECT_EQ(readLine(), "");
 }
 
+// The program's directory comes as UTF-8, whatever characters its name has.
+TEST_F(SettingsDirectory, FolderNamesBeyondAsciiAreFound) {
+    fs::path folder = directory / fs::path(u8"K\u00fcche \u00e9t\u00e9");
+    fs::create_directory(folder);
+    std::ofstream(folder / "huelink.ini", std::ios::binary) << "COM7:19200\n";
+    std::u8string utf8 = folder.u8string();
+    EXPECT_EQ(readSettingsLine(std::string(utf8.begin(), utf8.end())), "COM7:19200");
+}
+
 TEST(SettingsPath, JoinsTheDirectoryWithTheFileName) {
 #ifdef _WIN32
     EXPECT_EQ(settingsPath("C:\\Tools"), "C:\\Tools\\huelink.ini");
