@@ -123,7 +123,7 @@ def clean_env(extra=None):
         path = os.path.join(TESTS_DIR, supp)
         if os.path.exists(path):
             opts = env.get(var, "")
-            env[var] = (opts + ":" if opts else "") + "suppressions=" + path
+            env[var] = (opts + ":" if opts else "") + "suppressions=%s:print_suppressions=0" % path
     if extra:
         env.update(extra)
     return env
