@@ -48,9 +48,12 @@ constexpr uint32_t FrameBits = 10;  // start bit, 8 data bits, stop bit
 // analogWrite sets its three pins one after another; the LED is read once the
 // firmware has left those registers alone for this long.
 constexpr uint32_t SettleMicros = 1000;
-// How long emulated time keeps running after the last byte or register
-// change, so the firmware has finished with it before time stops.
-constexpr uint32_t LingerMicros = 5000;
+// How long emulated time keeps running after the last byte should have
+// reached the firmware, or after a register change, so the firmware has
+// finished with it before time stops. Generous: simavr's receiver takes a
+// little longer per byte than a 10-bit frame, and up to a FIFO's worth of
+// bytes may be on their way when the last one is handed over.
+constexpr uint32_t LingerMicros = 20'000;
 // Emulated time run after a reset so the sketch's setup is done before the
 // board counts as idle (the Arduino core starts a sketch within milliseconds).
 constexpr uint32_t StartMicros = 100'000;
@@ -117,6 +120,7 @@ void VirtualBoard::reset() {
   avr_cycle_timer_cancel(avr, onSettled, this);
   hostBytes.clear();
   uartFull = false;
+  lastByteDueCycle = 0;
   busyUntilCycle = avr->cycle + avr_usec_to_cycles(avr, StartMicros);
   ledListener(ledLevels());
 }
@@ -177,13 +181,15 @@ void VirtualBoard::feedUart() {
     const uint8_t byte = hostBytes.front();
     hostBytes.pop_front();
     if (!receiverEnabled()) continue;
-    extendBusy(cyclesPerFrame() + avr_usec_to_cycles(avr, LingerMicros));
+    // Bytes reach the firmware one frame after another.
+    lastByteDueCycle = std::max(lastByteDueCycle, avr->cycle) + cyclesPerFrame();
+    keepBusyUntil(lastByteDueCycle + avr_usec_to_cycles(avr, LingerMicros));
     avr_raise_irq(uartInput, byte);
   }
 }
 
-void VirtualBoard::extendBusy(uint64_t cycles) {
-  busyUntilCycle = std::max(busyUntilCycle, avr->cycle) + cycles;
+void VirtualBoard::keepBusyUntil(uint64_t cycle) {
+  busyUntilCycle = std::max(busyUntilCycle, cycle);
 }
 
 uint64_t VirtualBoard::cyclesPerFrame() const {
@@ -193,9 +199,7 @@ uint64_t VirtualBoard::cyclesPerFrame() const {
 void VirtualBoard::noteLedRegisterWrite() {
   avr_cycle_timer_cancel(avr, onSettled, this);
   avr_cycle_timer_register_usec(avr, SettleMicros, onSettled, this);
-  const uint64_t settled =
-      avr->cycle + avr_usec_to_cycles(avr, SettleMicros + LingerMicros);
-  busyUntilCycle = std::max(busyUntilCycle, settled);
+  keepBusyUntil(avr->cycle + avr_usec_to_cycles(avr, SettleMicros + LingerMicros));
 }
 
 uint8_t VirtualBoard::reg(uint16_t dataAddress) const {

@@ -56,7 +56,7 @@ public:
 private:
   void feedUart();
   void noteLedRegisterWrite();
-  void extendBusy(uint64_t cycles);
+  void keepBusyUntil(uint64_t cycle);
   uint64_t cyclesPerFrame() const;
   uint8_t reg(uint16_t dataAddress) const;
 
@@ -72,5 +72,6 @@ private:
   avr_irq_t* uartInput = nullptr;
   std::deque<uint8_t> hostBytes;
   bool uartFull = false;
+  uint64_t lastByteDueCycle = 0;  // when the last byte handed over is received
   uint64_t busyUntilCycle = 0;
 };
