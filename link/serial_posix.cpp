@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -170,7 +171,7 @@ Clock::duration writeBound(std::size_t bytes, std::uint32_t speed) {
 
 int millisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
 }
 
 // Writes as much of `bytes` as the port takes before the deadline; the rest
