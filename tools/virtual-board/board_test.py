@@ -194,6 +194,15 @@ class ReceiverLines(unittest.TestCase):
                 self.port.send(line + b"\n" + valid)
                 self.assertEqual(self.board.changes_until(colour), [colour])
 
+    def test_a_line_written_just_before_the_host_closes_arrives(self):
+        # As when huelink sends a pick and a key ends it at once.
+        self.port.send(b"31,32,33\n")
+        self.port.close()
+        self.assertEqual(self.board.led(), (31, 32, 33))
+        again = HostPort(self, self.board.port_path)
+        again.send(b"34,35,36\n")
+        self.assertEqual(self.board.led(), (34, 35, 36))
+
     def test_a_burst_of_lines_arrives_complete(self):
         # Longer than the UART's and the sketch's buffers together: nothing
         # may be lost while the board drains it at the line's own pace.

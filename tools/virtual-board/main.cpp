@@ -192,10 +192,13 @@ int BoardProgram::run() {
     pollfd fds[3] = {{signals, POLLIN, 0},
                      {port.openWatchFd(), POLLIN, 0},
                      {port.masterFd(), POLLIN, 0}};
-    // After the last holder closed the slave, the master reports a hang-up
-    // without end; its reads then wait for the next open.
-    takeHostBytes();
-    if (port.hungUp()) fds[2].fd = -1;
+    // Once the last holder has closed the slave, the master reports a
+    // hang-up until the next open: what the host wrote before closing is
+    // still taken, then the master stays out of the poll until then.
+    if (port.hungUp()) {
+      takeHostBytes();
+      fds[2].fd = -1;
+    }
     if (poll(fds, 3, pollTimeout()) < 0 && errno != EINTR) return 1;
     if (fds[0].revents) break;
     if (fds[1].revents) takePortEvents();
