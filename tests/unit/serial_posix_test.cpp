@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Generous: the calls under test are bounded by a second or two per part.
+// Generous: the calls under test are bounded by a second or two per write.
 constexpr auto returnDeadline = 30s;
 
 bool waitFor(const std::function<bool()>& condition) {
