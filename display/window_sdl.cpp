@@ -477,7 +477,11 @@ struct SignalWatch {
     std::thread watcher;
     bool running = false;
 };
-SignalWatch signalWatch;
+// Xlib ends the process with exit() from the display thread when the X
+// server goes away. Static destructors then run while our threads still
+// exist, and destroying a joinable std::thread would abort instead of exiting,
+// so the objects that hold threads are never destroyed.
+SignalWatch& signalWatch = *new SignalWatch;
 
 extern "C" void onTerminateSignal(int) {
     int savedErrno = errno;
@@ -577,7 +581,7 @@ void setHooks(DisplaySurface& s, DisplayHooks hooks) {
     s.hooks = std::move(hooks);
 }
 
-std::unique_ptr<Display> openedDisplay;  // used by the thread that opens and closes
+Display* openedDisplay = nullptr;  // used by the thread that opens and closes; see signalWatch
 
 // Starts the display thread and waits for its verdict; "" when the window is up.
 std::string startDisplay(Display& d) {
@@ -616,7 +620,7 @@ int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
         return 1;
     }
     startSignalWatch(s);
-    openedDisplay = std::move(d);
+    openedDisplay = d.release();
     return 0;
 }
 
@@ -628,5 +632,6 @@ void closeDisplay(DisplaySurface& s) {
     d.stopRequested = true;
     wakeDisplay(d);
     d.thread.join();
-    openedDisplay.reset();
+    delete openedDisplay;
+    openedDisplay = nullptr;
 }
