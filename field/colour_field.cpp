@@ -92,9 +92,14 @@ void computeRow(const std::array<ScaledLevels, surfaceWidth>& columns, int rowIn
 // Each row is computed first and then written pixel by pixel; the colours
 // are those of fieldColour, which the unit tests hold both to.
 void drawColourField(DisplaySurface& s) {
+    // The levels go through memory as floats before they are scaled: GCC 12
+    // at -O3, given columnLevels and the scaling in one expression, dropped
+    // the narrowing to float and changed two pixels of the field.
+    std::array<ColumnLevels, surfaceWidth> levels;
+    for (int x = 0; x < surfaceWidth; ++x) levels[x] = columnLevels(x);
     std::array<ScaledLevels, surfaceWidth> columns;
     for (int x = 0; x < surfaceWidth; ++x) {
-        ColumnLevels l = columnLevels(x);
+        const ColumnLevels& l = levels[x];
         columns[x] = {l.red / brightnessDivisor, l.green / brightnessDivisor, l.blue / brightnessDivisor};
     }
     std::array<ColourValue, surfaceWidth> row;
