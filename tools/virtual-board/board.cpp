@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" {
 #include <avr_uart.h>
@@ -64,6 +65,18 @@ void quietLogger(avr_t*, const int level, const char* format, va_list args) {
   std::vfprintf(stderr, format, args);
 }
 
+// elf_read_firmware allocates the program image and the symbols it read;
+// loading copies the image into the core, so both can go. (An Arduino ELF
+// has no EEPROM, fuse or lock bits sections.)
+void releaseFirmware(elf_firmware_t& firmware) {
+  for (uint32_t i = 0; i < firmware.symbolcount; ++i) std::free(firmware.symbol[i]);
+  std::free(firmware.symbol);
+  std::free(firmware.flash);
+  firmware.symbol = nullptr;
+  firmware.symbolcount = 0;
+  firmware.flash = nullptr;
+}
+
 // Emulated time is paced by the caller; simavr must never sleep on its own.
 void noSleep(avr_t*, avr_cycle_count_t) {}
 
@@ -94,6 +107,7 @@ bool VirtualBoard::load(const std::string& elfPath, std::string& error) {
   }
   avr_init(avr);
   avr_load_firmware(avr, &firmware);
+  releaseFirmware(firmware);
   avr->frequency = Frequency;
   avr->sleep = noSleep;
 
