@@ -24,11 +24,18 @@ CLICKS = 20
 HOLD = 0.15
 
 
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class ClickLatency(unittest.TestCase):
     def test_measure(self):
         board, window = e2e_test.start_with_board(self)
         points = [(100 + 24 * i, 40 + 3 * i) for i in range(CLICKS)]
         latencies = []
+        cpu_before, wall_before = cpu_seconds(board.proc.pid), time.monotonic()
         for x, y in points:
             colour = fm.field_colour(x, y)
             window.move(x, y)
@@ -42,7 +49,9 @@ class ClickLatency(unittest.TestCase):
             time.sleep(HOLD)
             self.assertEqual(text, fm.colour_text(colour))
             latencies.append((arrived - pressed) * 1000)
-        print("\nclick -> LED (ms):", " ".join("%.0f" % v for v in latencies), file=sys.stderr)
+        cpu, wall = cpu_seconds(board.proc.pid) - cpu_before, time.monotonic() - wall_before
+        print("\nthe board used %.2f s of CPU in %.1f s of clicking" % (cpu, wall), file=sys.stderr)
+        print("click -> LED (ms):", " ".join("%.0f" % v for v in latencies), file=sys.stderr)
         print("median %.1f ms, max %.1f ms over %d clicks"
               % (statistics.median(latencies), max(latencies), len(latencies)), file=sys.stderr)
 
