@@ -30,7 +30,8 @@ constexpr uint16_t Ubrr0h = 0xC5;
 constexpr uint8_t U2x0 = 1 << 1;
 constexpr uint8_t Rxen0 = 1 << 4;
 
-// Pin 9 is PB1 (OC1A), pin 10 PB2 (OC1B), pin 11 PB3 (OC2A).
+// Pin 9 is PB1 (OC1A), pin 10 PB2 (OC1B), pin 11 PB3 (OC2A). The Arduino
+// core runs timer 1 in 8-bit PWM, so the low byte of OCR1A/B is the duty.
 struct LedPin {
   uint8_t portBit;
   uint16_t comRegister;
