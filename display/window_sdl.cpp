@@ -226,7 +226,8 @@ int buttonBit(Uint8 sdlButton) {
     }
 }
 
-// The keypad's keys stand for the cursor block while Num Lock is off.
+// The keypad's keys stand for the cursor block while Num Lock is off
+// (keypadCentre has no code).
 std::optional<SpecialKey> keypadKey(SDL_Scancode code) {
     switch (code) {
         case SDL_SCANCODE_KP_7: return SpecialKey::home;
@@ -244,7 +245,9 @@ std::optional<SpecialKey> keypadKey(SDL_Scancode code) {
     }
 }
 
-std::optional<SpecialKey> specialKey(SDL_Scancode code, bool numLock) {
+// `typed`: the key produced a character, so a keypad key is a digit or the
+// decimal point, not a cursor key.
+std::optional<SpecialKey> specialKey(SDL_Scancode code, bool typed) {
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
         return SpecialKey(int(SpecialKey::f1) + (code - SDL_SCANCODE_F1));
     switch (code) {
@@ -258,7 +261,7 @@ std::optional<SpecialKey> specialKey(SDL_Scancode code, bool numLock) {
         case SDL_SCANCODE_PAGEDOWN: return SpecialKey::pageDown;
         case SDL_SCANCODE_INSERT: return SpecialKey::insert;
         case SDL_SCANCODE_DELETE: return SpecialKey::del;
-        default: return numLock ? std::nullopt : keypadKey(code);
+        default: return typed ? std::nullopt : keypadKey(code);
     }
 }
 
@@ -279,20 +282,35 @@ std::string controlEntry(SDL_Keycode sym, bool ctrl) {
 
 // The entry a key-down queues, or "". Left Alt held without Ctrl swallows the
 // key; right Alt is AltGr on many layouts and is left to the text input.
-std::string keyDownEntry(const SDL_Keysym& key, bool& altCombination) {
+std::string keyDownEntry(const SDL_Keysym& key, bool typed, bool& altCombination) {
     bool leftAlt = (key.mod & KMOD_LALT) != 0;
     bool ctrl = (key.mod & KMOD_CTRL) != 0;
     bool shift = (key.mod & KMOD_SHIFT) != 0;
     altCombination = leftAlt && !ctrl;
     if (altCombination) return "";
-    if (auto special = specialKey(key.scancode, (key.mod & KMOD_NUM) != 0))
+    if (auto special = specialKey(key.scancode, typed))
         return specialKeyEntry(*special, shift, ctrl, leftAlt);
     return controlEntry(key.sym, ctrl);
 }
 
+// Whether the text a key-down typed is already queued behind it: SDL queues
+// both from the same X event, before anything of the next key. This, not
+// SDL's record of Num Lock (which can disagree with the X server's), tells a
+// keypad digit from a keypad cursor key, just as every other program sees it.
+bool textFollows() {
+    SDL_Event next[4];
+    int n = SDL_PeepEvents(next, 4, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < n; ++i) {
+        if (next[i].type == SDL_TEXTINPUT) return true;
+        if (next[i].type == SDL_KEYDOWN || next[i].type == SDL_KEYUP) return false;
+    }
+    return false;
+}
+
 void handleKeyDown(Display& d, const SDL_KeyboardEvent& e) {
+    bool typed = keypadKey(e.keysym.scancode) && textFollows();
     bool altCombination = false;
-    std::string entry = keyDownEntry(e.keysym, altCombination);
+    std::string entry = keyDownEntry(e.keysym, typed, altCombination);
     // SDL still sends text for Alt-letter; and text for a key that has queued
     // its own entry here would count it twice.
     d.suppressText = altCombination || !entry.empty();
