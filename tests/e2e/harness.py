@@ -365,10 +365,18 @@ class Program:
         return None
 
     def cpu_seconds(self):
-        """User plus system CPU time the process has used so far."""
-        with open("/proc/%d/stat" % self.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        """CPU time the process's live threads have used so far, to the
+        nanosecond (the scheduler's run times; /proc/PID/stat counts only
+        whole clock ticks)."""
+        total = 0
+        task_dir = "/proc/%d/task" % self.pid
+        for tid in os.listdir(task_dir):
+            try:
+                with open(os.path.join(task_dir, tid, "schedstat")) as f:
+                    total += int(f.read().split()[0])
+            except OSError:
+                pass  # the thread ended meanwhile
+        return total / 1e9
 
     def stop(self):
         """Ends the program if it still runs: SIGTERM, then SIGKILL."""
