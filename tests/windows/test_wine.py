@@ -1,0 +1,208 @@
+"""huelink.exe end to end under Wine, as a user meets it: a real X server with
+openbox, input through the X server, pixels read back from it, and COM3 a
+pseudo-terminal (through the prefix's dosdevices link) whose other end the
+test reads, as the board would.
+
+What Wine cannot show is checked only on real Windows (see the README):
+exclusive open, DTR, Beep's blocking.
+
+    python3 tests/windows/test_wine.py --program build-win/huelink.exe
+"""
+
+import os
+import termios
+import unittest
+
+import wine_rig
+from wine_rig import harness
+
+import field_model as fm
+
+FIELD_DEADLINE = 60.0
+
+x_server = None
+prefix = None
+
+
+def setUpModule():
+    global x_server, prefix
+    x_server = harness.XServer()
+    try:
+        prefix = wine_rig.WinePrefix(x_server.env)
+    except BaseException:
+        x_server.close()
+        raise
+
+
+def tearDownModule():
+    if prefix:
+        prefix.close()
+    if x_server:
+        x_server.close()
+
+
+def start(test, ini=b"COM3:9600\n", port="pty"):
+    """Starts huelink.exe with COM3 mapped to `port`: "pty" for a fresh
+    PtyPort (read continuously, as a board would), a device path, or None for
+    no COM3 at all. Returns a harness.Session."""
+    pty = None
+    if port == "pty":
+        pty = harness.PtyPort()
+        test.addCleanup(pty.close)
+        prefix.map_port(3, pty.slave_path)
+    elif port is not None:
+        prefix.map_port(3, port)
+    else:
+        prefix.unmap_port(3)
+    test.addCleanup(prefix.unmap_port, 3)
+    program = wine_rig.WineProgram(prefix, x_server.env, ini=ini)
+    test.addCleanup(program.close)
+    return harness.Session(x_server, pty, program)
+
+
+def field_shown(test, ini=b"COM3:9600\n", port="pty"):
+    """Starts the program and waits for the whole colour field; the session."""
+    s = start(test, ini, port)
+    s.window().wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+    return s
+
+
+def fill(fd):
+    """Writes to `fd` until not one more byte fits."""
+    os.set_blocking(fd, False)
+    for chunk in (b"x" * 1024, b"x"):
+        try:
+            while os.write(fd, chunk):
+                pass
+        except BlockingIOError:
+            pass
+
+
+def report_screen(first_line):
+    return fm.text_screen([first_line, " Check huelink.ini", " for COM port number and speed",
+                           " Check Arduino connection"])
+
+
+class WindowTest(unittest.TestCase):
+    def test_title_size_place_and_every_field_pixel(self):
+        s = start(self)
+        win = s.window()
+        self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
+        self.assertEqual(win.size(), (640, 256))
+        # Centred on the 1024 x 768 screen, give or take the frame.
+        x, y = win.position()
+        self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
+        self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+        win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+
+    def test_close_button_ends_the_program_with_status_0(self):
+        s = field_shown(self)
+        s.x.tool("wmctrl", "-c", "huelink")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+
+class LinkTest(unittest.TestCase):
+    def test_line_settings_and_exactly_one_message_per_press(self):
+        s = field_shown(self)
+        iflag, oflag, cflag, _, ispeed, ospeed, _ = s.port.termios()
+        self.assertEqual((ispeed, ospeed), (termios.B9600, termios.B9600))
+        self.assertEqual(cflag & termios.CSIZE, termios.CS8)
+        self.assertFalse(cflag & (termios.PARENB | termios.CSTOPB))
+        self.assertTrue(cflag & termios.CLOCAL, "no carrier may be waited for")
+        self.assertFalse(oflag & termios.OPOST, "a line feed must leave as the single byte 0x0A")
+        self.assertFalse(iflag & (termios.IXON | termios.IXOFF))
+        # CRTSCTS is not checked: Wine maps the RTS handshake onto it.
+
+        win = s.window()
+        win.click_at(0, 0, hold=0.3)
+        s.port.wait_messages(1)
+        self.assertEqual(s.port.data(), b"63,64,253\n")
+        win.wait_for_image(fm.field_with_readout("63,64,253"), what="the readout 63,64,253")
+
+        # A long hold picks once; a click as quick as a tool makes it picks too.
+        held = fm.colour_text(fm.field_colour(300, 100))
+        quick = fm.colour_text(fm.field_colour(500, 200))
+        win.click_at(300, 100, hold=0.8)
+        win.click_at(500, 200)
+        s.port.wait_messages(3)
+        win.key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+        self.assertEqual(s.port.messages(), [b"63,64,253", held.encode(), quick.encode()])
+
+    def test_a_board_that_stops_reading_does_not_freeze_the_program(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        s = field_shown(self, port=os.ttyname(slave))
+        # Nobody reads the master, and its buffer is filled from our side of
+        # the slave once the program has set the line up: every write of the
+        # program now blocks.
+        fill(slave)
+        win = s.window()
+        for point in ((10, 10), (300, 100), (500, 200)):
+            text = fm.colour_text(fm.field_colour(*point))
+            win.click_at(*point)
+            win.wait_for_image(fm.field_with_readout(text), what="the readout %s" % text)
+        win.key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    def test_an_unplugged_board_does_not_stop_the_program(self):
+        s = field_shown(self)
+        win = s.window()
+        win.click_at(10, 10)
+        s.port.wait_messages(1)
+        s.port.close()  # both ends gone: writes fail from now on
+        text = fm.colour_text(fm.field_colour(300, 100))
+        win.click_at(300, 100)
+        win.wait_for_image(fm.field_with_readout(text), what="the readout %s after unplugging" % text)
+        win.key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    def test_a_port_that_cannot_be_opened_shows_the_report(self):
+        cases = [
+            ("no settings file", None, "pty", " Error opening"),
+            ("no COM3", b"COM3:9600\r\n", None, " Error opening COM3:"),
+            ("a comma after the colon", b"COM3:,9600\n", "pty", " Error opening COM3:"),
+        ]
+        for name, ini, port, first_line in cases:
+            with self.subTest(name):
+                s = start(self, ini=ini, port=port)
+                win = s.window()
+                win.wait_for_image(report_screen(first_line), what="the report, " + name)
+                win.key("a")
+                self.assertEqual(s.program.wait_exit(), 0)
+                if s.port:
+                    self.assertEqual(s.port.data(), b"")
+                self.doCleanups()
+
+
+class KeyTest(unittest.TestCase):
+    def test_keys_that_end_the_program_with_status_0(self):
+        for key in ("a", "Return", "Escape", "F1", "Up", "ctrl+Home"):
+            with self.subTest(key):
+                s = field_shown(self)
+                s.window().key(key)
+                self.assertEqual(s.program.wait_exit(), 0)
+                self.doCleanups()
+
+    def test_modifiers_alone_and_f10_do_not_end_it_and_leave_keys_working(self):
+        s = field_shown(self)
+        win = s.window()
+        win.key("Shift_L", "Control_L", "Alt_L", "F10", "alt+x")
+        # Two picks after those keys: the pass that made the first also
+        # checked the keys, so a key entry would have ended the program
+        # before the second.
+        win.click_at(10, 10)
+        win.click_at(300, 100)
+        s.port.wait_messages(2)
+        self.assertTrue(s.program.running())
+        # A letter still ends it. (On Windows, Alt alone or F10 would put the
+        # window into menu mode, which swallows that letter; Wine has no such
+        # mode for a window without a menu bar, so there this only shows
+        # that the keys arrived.)
+        win.key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
