@@ -220,6 +220,7 @@ class PtyPort:
     data(): all bytes received so far. messages(): them split at LF.
     termios(): the line settings the program left on the port, as
     termios.tcgetattr gives them ([iflag, oflag, cflag, lflag, ispeed, ospeed, cc]).
+    release_slave(): let the master see the program's close as a hang-up.
     """
 
     def __init__(self):
@@ -242,6 +243,9 @@ class PtyPort:
             try:
                 chunk = os.read(self.master, 4096)
             except OSError:
+                # EIO: no slave is open (after release_slave()); the master
+                # stays readable, so wait instead of spinning.
+                self._stop.wait(0.02)
                 continue
             with self._lock:
                 self._data += chunk
@@ -274,14 +278,24 @@ class PtyPort:
     def termios(self):
         return termios.tcgetattr(self.master)
 
+    def release_slave(self):
+        """Closes the rig's own slave descriptor, so that the program's close
+        of the port shows on the master as a hang-up (reads fail with EIO)."""
+        if self._slave is not None:
+            try:
+                os.close(self._slave)
+            except OSError:
+                pass  # already closed by hand
+            self._slave = None
+
     def close(self):
         self._stop.set()
         self._thread.join(5)
-        for fd in (self.master, self._slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        self.release_slave()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass  # a test that unplugs the board closes it itself
 
 
 class Program:
