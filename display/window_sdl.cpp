@@ -317,7 +317,9 @@ void handleKeyDown(Display& d, const SDL_KeyboardEvent& e) {
     if (!entry.empty()) queueKey(*d.surface, entry);
 }
 
-void queueTyped(void* surface, std::string_view entry) { queueKey(*static_cast<DisplaySurface*>(surface), entry); }
+void queueTyped(void* surface, std::string_view entry) {
+    queueKey(*static_cast<DisplaySurface*>(surface), entry);
+}
 
 void handleText(Display& d, const SDL_TextInputEvent& e) {
     if (d.suppressText) return;
@@ -382,7 +384,8 @@ void handleEvent(Display& d, const SDL_Event& e) {
 // a complaint, so it is left out then.
 bool offerDriver(const std::string& name) {
     if (name == "offscreen" || name == "dummy" || name == "evdev") return false;
-    if (name == "wayland") return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+    if (name == "wayland")
+        return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
     return true;
 }
 
@@ -396,8 +399,8 @@ std::string visibleVideoDrivers() {
     return list;
 }
 
-void setHints() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, visibleVideoDrivers().c_str());
+void setHints(const std::string& videoDrivers) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers.c_str());
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain X image, no OpenGL framebuffer
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the close button only queues its entry
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -407,7 +410,10 @@ void setHints() {
 // SDL, the window, its cursor; "" on success, else SDL's reason, with
 // everything made so far undone.
 std::string startWindow(Display& d) {
-    setHints();
+    // An empty list would let SDL pick from all drivers again.
+    std::string drivers = visibleVideoDrivers();
+    if (drivers.empty()) return "SDL has no video driver that shows a window";
+    setHints(drivers);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string why = SDL_GetError();
         SDL_Quit();
