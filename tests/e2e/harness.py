@@ -13,13 +13,13 @@ the mouse once per 100 ms pass.
 
 Typical use in a unittest.TestCase:
 
-    s = harness.start(self)                  # X server, WM, port, program
+    s = harness.start(self)                   # X server, WM, port, program
     win = s.window()                          # found, mapped, activated
-    harness.wait_until(lambda: win.pixels().data == FIELD, 60, "field drawn")
-    win.click_at(10, 20)
-    s.port.wait_for(lambda b: b.count(b"\\n") == 1, 10, "one message")
+    win.wait_for_image(field_model.colour_field(), 60)
+    win.click_at(10, 20)                      # or hold=0.03, or press()/release()
+    self.assertEqual(s.port.wait_messages(1), [b"..."])
     win.key("a")
-    self.assertEqual(s.program.wait_exit(10), 0)
+    self.assertEqual(s.program.wait_exit(), 0)
 
 Everything start() makes is torn down by the test's cleanups, pass or fail.
 Building blocks, usable on their own: XServer, PtyPort, Program, Window.
@@ -65,10 +65,15 @@ class Timeout(AssertionError):
     """A condition did not come true before its deadline (a test failure)."""
 
 
+class ProgramEnded(AssertionError):
+    """The program ended while a test still waited on it."""
+
+
 def wait_until(condition, timeout=DEADLINE, what="condition", interval=0.02):
     """Calls condition() until it returns something true; returns that value.
     Raises Timeout naming `what` (and the last exception, if any) when the
-    deadline passes."""
+    deadline passes. An AssertionError from the condition ends the wait at
+    once; any other exception counts as "not yet"."""
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -77,6 +82,8 @@ def wait_until(condition, timeout=DEADLINE, what="condition", interval=0.02):
             if value:
                 return value
             last_error = None
+        except AssertionError:
+            raise
         except Exception as e:  # the condition may fail while things start up
             last_error = e
         if time.monotonic() >= deadline:
@@ -186,8 +193,8 @@ class XServer:
             os.close(read_end)
 
     def _log_file(self, name):
-        # The child keeps its own descriptor; ours is closed when this
-        # object is collected, so hand Popen a raw descriptor and close it.
+        # A raw descriptor for Popen's stderr; the child gets its own copy,
+        # ours is closed in close().
         fd = os.open(os.path.join(self.log_dir, name), os.O_WRONLY | os.O_CREAT, 0o644)
         self._fds.append(fd)
         return fd
@@ -443,10 +450,11 @@ def parse_ppm(blob):
 
 
 class Window:
-    """The program's top-level window on an XServer, by its X window id."""
+    """The program's top-level window on an XServer, by its X window id.
+    With `program` given, waits on the window fail at once when it ends."""
 
-    def __init__(self, x, wid):
-        self.x, self.id = x, str(wid)
+    def __init__(self, x, wid, program=None):
+        self.x, self.id, self.program = x, str(wid), program
         # Earliest time for the next press: a pass must first see the button
         # up with the window active and the pointer inside (see PRESS_SPACING).
         self._press_after = 0.0
@@ -502,6 +510,10 @@ class Window:
         last = [None]
 
         def shows():
+            if self.program is not None and not self.program.running():
+                raise ProgramEnded("the program ended (status %s) while waiting for %s; "
+                                   "stderr: %r" % (self.program.proc.returncode, what,
+                                                   self.program.stderr()))
             last[0] = self.pixels()
             return last[0].data == expected
 
@@ -574,11 +586,11 @@ def find_window(x, program, name="huelink", timeout=DEADLINE):
     viewable; fails at once if the program ends first."""
     def look():
         if not program.running():
-            raise AssertionError("the program ended (status %s) before its window showed; "
+            raise ProgramEnded("the program ended (status %s) before its window showed; "
                                  "stderr: %r" % (program.proc.returncode, program.stderr()))
         out = x.tool("xdotool", "search", "--name", "^%s$" % name, check=False).stdout.split()
         for wid in out:
-            w = Window(x, wid.decode())
+            w = Window(x, wid.decode(), program)
             try:
                 if w.mapped():
                     return w
