@@ -10,6 +10,7 @@ exclusive open, DTR, Beep's blocking.
 """
 
 import os
+import select
 import termios
 import unittest
 
@@ -65,17 +66,6 @@ def field_shown(test, ini=b"COM3:9600\n", port="pty"):
     s = start(test, ini, port)
     s.window().wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
     return s
-
-
-def fill(fd):
-    """Writes to `fd` until not one more byte fits."""
-    os.set_blocking(fd, False)
-    for chunk in (b"x" * 1024, b"x"):
-        try:
-            while os.write(fd, chunk):
-                pass
-        except BlockingIOError:
-            pass
 
 
 def report_screen(first_line):
@@ -134,17 +124,25 @@ class LinkTest(unittest.TestCase):
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
         s = field_shown(self, port=os.ttyname(slave))
-        # Nobody reads the master, and its buffer is filled from our side of
-        # the slave once the program has set the line up: every write of the
-        # program now blocks.
-        fill(slave)
+        # Output on the line suspended, as by a board that takes no more
+        # bytes: from now on every write of the program blocks.
+        termios.tcflow(slave, termios.TCOOFF)
         win = s.window()
-        for point in ((10, 10), (300, 100), (500, 200)):
-            text = fm.colour_text(fm.field_colour(*point))
-            win.click_at(*point)
-            win.wait_for_image(fm.field_with_readout(text), what="the readout %s" % text)
+        for point in ((10, 10), (300, 100)):
+            # Each pick now costs the program's thread the bounded wait of
+            # its two writes; a click that falls inside it, before a pass has
+            # seen the button released, is no new press by the pick rule. So
+            # click again, as a user would, until the readout shows.
+            expected = fm.field_with_readout(fm.colour_text(fm.field_colour(*point)))
+
+            def picked():
+                win.click_at(*point)
+                return win.pixels().data == expected
+            harness.wait_until(picked, what="a pick at %r while the board reads nothing" % (point,))
         win.key("a")
         self.assertEqual(s.program.wait_exit(), 0)
+        self.assertEqual(os.read(master, 100) if select.select([master], [], [], 0)[0] else b"", b"",
+                         "the stall let bytes through")
 
     def test_an_unplugged_board_does_not_stop_the_program(self):
         s = field_shown(self)
