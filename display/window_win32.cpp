@@ -118,6 +118,7 @@ struct Display {
     HBITMAP image = nullptr;
     std::uint32_t* imageBits = nullptr;
     bool trackingLeave = false;  // TrackMouseEvent is armed for WM_MOUSELEAVE
+    POINT frameSize{};           // the window's outer size for a 640 × 256 client area
     std::optional<Clock::time_point> presentDue;
     Clock::time_point lastPresent;
 
@@ -189,13 +190,15 @@ void schedulePresent(Display& d) {
 // ---- window geometry ------------------------------------------------------
 
 // Makes the client area exactly 640 × 256, whatever the frame measures at the
-// window's DPI (measured, not computed, so no DPI arithmetic can be off).
-void fitClientArea(HWND window, bool centre) {
+// window's DPI (measured, not computed, so no DPI arithmetic can be off), and
+// remembers that outer size for limitSize.
+void fitClientArea(Display& d, bool centre) {
     RECT frame{}, client{};
-    GetWindowRect(window, &frame);
-    GetClientRect(window, &client);
+    GetWindowRect(d.window, &frame);
+    GetClientRect(d.window, &client);
     int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth;
     int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight;
+    d.frameSize = {width, height};
     int x = frame.left, y = frame.top;
     if (centre) {
         RECT work{};
@@ -203,18 +206,20 @@ void fitClientArea(HWND window, bool centre) {
         x = work.left + ((work.right - work.left) - width) / 2;
         y = work.top + ((work.bottom - work.top) - height) / 2;
     }
-    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(d.window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Maximising must not give another size: the largest and the smallest
-// tracking size are both the window's own.
-void limitSize(HWND window, MINMAXINFO& limits) {
-    RECT frame{}, client{};
-    if (!GetWindowRect(window, &frame) || !GetClientRect(window, &client)) return;
-    POINT size{(frame.right - frame.left) - (client.right - client.left) + surfaceWidth,
-               (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight};
-    limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = size;
-    limits.ptMaxPosition = {frame.left, frame.top};
+// Neither maximising nor restoring may give another size: the largest and
+// the smallest size are both the fitted one, and a maximised window stays
+// where it was. (Measured here it would be wrong while the window is
+// minimised, so the size fitClientArea found is used.)
+void limitSize(const Display& d, MINMAXINFO& limits) {
+    if (d.frameSize.x == 0) return;  // not fitted yet
+    limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = d.frameSize;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(d.window, &placement))
+        limits.ptMaxPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
 }
 
 // The image is shown pixel for pixel: the process tells Windows that it
@@ -360,8 +365,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             if (swallowKeyMenu(w, l)) return 0;
             break;
         case WM_CLOSE: queueKey(s, closeEntry); return 0;  // the window stays open
-        case WM_GETMINMAXINFO: limitSize(window, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
-        case WM_DPICHANGED: fitClientArea(window, false); return 0;
+        case WM_GETMINMAXINFO: limitSize(*d, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
+        case WM_DPICHANGED: fitClientArea(*d, false); return 0;
         default: break;
     }
     return DefWindowProcW(window, message, w, l);
@@ -402,7 +407,7 @@ std::string startWindow(Display& d) {
         d.image = nullptr;
         return why;
     }
-    fitClientArea(d.window, true);
+    fitClientArea(d, true);
     ShowWindow(d.window, SW_SHOWNORMAL);
     SetForegroundWindow(d.window);
     SetFocus(d.window);

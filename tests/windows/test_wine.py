@@ -85,6 +85,19 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
+    def test_minimise_and_restore_keep_field_and_readout(self):
+        s = field_shown(self)
+        win = s.window()
+        text = fm.colour_text(fm.field_colour(300, 100))
+        win.click_at(300, 100)
+        shown = fm.field_with_readout(text)
+        win.wait_for_image(shown, what="the readout of %s" % text)
+        win.minimise()
+        harness.wait_until(lambda: not win.mapped(), what="the window to be minimised")
+        win.activate()
+        harness.wait_until(win.mapped, what="the window to be restored")
+        win.wait_for_image(shown, what="field and readout after restoring")
+
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
@@ -109,10 +122,14 @@ class LinkTest(unittest.TestCase):
         self.assertEqual(s.port.data(), b"63,64,253\n")
         win.wait_for_image(fm.field_with_readout("63,64,253"), what="the readout 63,64,253")
 
-        # A long hold picks once; a click as quick as a tool makes it picks too.
+        # A long hold picks once; a click as quick as a tool makes it picks too;
+        # other buttons pick nothing.
         held = fm.colour_text(fm.field_colour(300, 100))
         quick = fm.colour_text(fm.field_colour(500, 200))
         win.click_at(300, 100, hold=0.8)
+        # Right (X button 3) and middle (2) buttons never pick.
+        win.click_at(100, 50, button=3)
+        win.click_at(200, 50, button=2)
         win.click_at(500, 200)
         s.port.wait_messages(3)
         win.key("a")
