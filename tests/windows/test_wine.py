@@ -219,5 +219,18 @@ class KeyTest(unittest.TestCase):
         self.assertEqual(s.program.wait_exit(), 0)
 
 
+class NoDisplayTest(unittest.TestCase):
+    def test_without_an_x_server_it_says_why_and_exits_1(self):
+        # A prefix of its own: Wine's desktop process of the shared one is
+        # attached to the test X server.
+        bare = wine_rig.WinePrefix(harness.clean_env())
+        self.addCleanup(bare.close)
+        program = wine_rig.WineProgram(bare, harness.clean_env())
+        self.addCleanup(program.close)
+        self.assertEqual(program.wait_exit(), 1)
+        err = program.stderr().decode(errors="replace")
+        self.assertRegex(err, r"(?m)^huelink: cannot open a window: \S.*$")
+
+
 if __name__ == "__main__":
     harness.main()
