@@ -42,7 +42,7 @@ def tearDownModule():
         x_server.close()
 
 
-def start(test, ini=b"COM3:9600\n", port="pty"):
+def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
     """Starts huelink.exe with COM3 mapped to `port`: "pty" for a fresh
     PtyPort (read continuously, as a board would), a device path, or None for
     no COM3 at all. Returns a harness.Session."""
@@ -56,7 +56,7 @@ def start(test, ini=b"COM3:9600\n", port="pty"):
     else:
         prefix.unmap_port(3)
     test.addCleanup(prefix.unmap_port, 3)
-    program = wine_rig.WineProgram(prefix, x_server.env, ini=ini)
+    program = wine_rig.WineProgram(prefix, x_server.env, ini=ini, subfolder=subfolder)
     test.addCleanup(program.close)
     return harness.Session(x_server, pty, program)
 
@@ -135,6 +135,12 @@ class LinkTest(unittest.TestCase):
         win.key("a")
         self.assertEqual(s.program.wait_exit(), 0)
         self.assertEqual(s.port.messages(), [b"63,64,253", held.encode(), quick.encode()])
+
+    def test_a_folder_with_a_non_ascii_name_still_finds_its_settings(self):
+        # The path is UTF-8 inside the program; the C runtime's fopen would
+        # read it in the ANSI code page and miss the file.
+        s = start(self, subfolder="Jos\u00e9 \u00c5ngstr\u00f6m \u4e2d")
+        s.window().wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the colour field, not the report")
 
     def test_a_board_that_stops_reading_does_not_freeze_the_program(self):
         master, slave = os.openpty()

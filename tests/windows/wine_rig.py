@@ -105,17 +105,21 @@ class WinePrefix:
 class WineProgram(harness.Program):
     """huelink.exe as `name` in a fresh folder with `ini` (bytes, or None for
     no settings file), started under Wine in `prefix` on the X server whose
-    environment is `env`."""
+    environment is `env`; in `subfolder` of the fresh folder when given."""
 
-    def __init__(self, prefix, env, program=None, ini=b"COM3:9600\n", name="huelink.exe"):
+    def __init__(self, prefix, env, program=None, ini=b"COM3:9600\n", name="huelink.exe", subfolder=None):
         program = program or harness.PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
         self.folder = tempfile.mkdtemp(prefix="huelink-wine-run-")
-        self.path = os.path.join(self.folder, name)
+        home = self.folder
+        if subfolder:
+            home = os.path.join(self.folder, subfolder)
+            os.mkdir(home)
+        self.path = os.path.join(home, name)
         shutil.copy2(program, self.path)
         if ini is not None:
-            with open(os.path.join(self.folder, "huelink.ini"), "wb") as f:
+            with open(os.path.join(home, "huelink.ini"), "wb") as f:
                 f.write(ini)
         self._out = open(os.path.join(self.folder, "stdout.txt"), "w+b")
         self._err = open(os.path.join(self.folder, "stderr.txt"), "w+b")
