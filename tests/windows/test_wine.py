@@ -79,6 +79,11 @@ class WindowTest(unittest.TestCase):
         win = s.window()
         self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
         self.assertEqual(win.size(), (640, 256))
+        # No sizing border, and maximising keeps the size: the window asks
+        # the window manager for exactly one size.
+        hints = win.prop("WM_NORMAL_HINTS")
+        self.assertRegex(hints, r"minimum size: 640 by 256")
+        self.assertRegex(hints, r"maximum size: 640 by 256")
         # Centred on the 1024 x 768 screen, give or take the frame.
         x, y = win.position()
         self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
