@@ -76,12 +76,12 @@ class PickTest(unittest.TestCase):
         points = [(17 + 31 * k, 9 + (53 * k) % 246) for k in range(18)] + [(36, 9), (5, 255)]
         self.assertEqual((text_at(36, 9), text_at(5, 255)), ("101,28,237", "0,0,0"))
         for k, (x, y) in enumerate(points):
-            with self.subTest(click=k, x=x, y=y):
-                text = text_at(x, y)
-                self.win.click_at(x, y)
-                self.s.port.wait_messages(k + 1)
-                self.assertEqual(self.s.port.messages()[k], text.encode())
-                self.win.wait_for_image(fm.field_with_readout(text), what="readout %s" % text)
+            text = text_at(x, y)
+            self.win.click_at(x, y)
+            self.s.port.wait_messages(k + 1)
+            self.assertEqual(self.s.port.messages()[k], text.encode(), "click %d at %s" % (k, (x, y)))
+            self.win.wait_for_image(fm.field_with_readout(text),
+                                    what="click %d at %s: readout %s" % (k, (x, y), text))
         self.assertEqual(self.s.port.messages(), [text_at(x, y).encode() for x, y in points])
 
 
