@@ -11,6 +11,7 @@ exclusive open, DTR, Beep's blocking.
 
 import os
 import select
+import struct
 import termios
 import unittest
 
@@ -74,6 +75,14 @@ def report_screen(first_line):
 
 
 class WindowTest(unittest.TestCase):
+    def test_a_windowed_program_that_opens_no_console(self):
+        with open(harness.PROGRAM, "rb") as f:
+            image = f.read(4096)
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        self.assertEqual(image[pe:pe + 4], b"PE\0\0")
+        subsystem = struct.unpack_from("<H", image, pe + 24 + 68)[0]  # in the optional header
+        self.assertEqual(subsystem, 2, "IMAGE_SUBSYSTEM_WINDOWS_GUI")
+
     def test_title_size_place_and_every_field_pixel(self):
         s = start(self)
         win = s.window()
