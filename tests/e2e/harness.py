@@ -61,6 +61,41 @@ SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer",
                    b"ERROR: ThreadSanitizer")
 
 
+# Everything the rig has started and not yet stopped, and its temporary
+# folders: what an interrupted run (SIGTERM, SIGINT, SIGHUP) still cleans up.
+_live_processes = set()
+_live_folders = set()
+
+
+def _track(proc):
+    _live_processes.add(proc)
+    return proc
+
+
+def _mkdtemp(prefix):
+    path = tempfile.mkdtemp(prefix=prefix)
+    _live_folders.add(path)
+    return path
+
+
+def _rmtree(path):
+    shutil.rmtree(path, ignore_errors=True)
+    _live_folders.discard(path)
+
+
+def _interrupted(signum, frame):
+    # unittest would record the signal as one test's error and go on, and a
+    # killed test run would leave X servers behind: end everything and exit.
+    for proc in list(_live_processes):
+        try:
+            proc.kill()
+        except OSError:
+            pass
+    for path in list(_live_folders):
+        shutil.rmtree(path, ignore_errors=True)
+    os._exit(128 + signum)
+
+
 class Timeout(AssertionError):
     """A condition did not come true before its deadline (a test failure)."""
 
@@ -105,7 +140,10 @@ def run(args, env=None, timeout=20, check=True, input=None):
 
 def _stop(proc, grace=5.0):
     """Ends a process this rig started: SIGTERM, then SIGKILL after `grace`."""
-    if proc is None or proc.poll() is not None:
+    if proc is None:
+        return
+    if proc.poll() is not None:
+        _live_processes.discard(proc)
         return
     try:
         proc.terminate()
@@ -115,6 +153,7 @@ def _stop(proc, grace=5.0):
         proc.wait(grace)
     except ProcessLookupError:
         pass
+    _live_processes.discard(proc)
 
 
 def clean_env(extra=None):
@@ -143,17 +182,17 @@ class XServer:
     def __init__(self, window_manager=True, screen="1024x768x24"):
         self.xvfb = self.wm = None
         self._fds = []
-        self.log_dir = tempfile.mkdtemp(prefix="huelink-x-")
+        self.log_dir = _mkdtemp("huelink-x-")
         read_end, write_end = os.pipe()
         try:
             # -displayfd: the server picks an unused display number and
             # writes it to the pipe once it accepts connections.
-            self.xvfb = subprocess.Popen(
+            self.xvfb = _track(subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=self._log_file("xvfb.log"),
-                start_new_session=True)
+                start_new_session=True))
             os.close(write_end)
             write_end = None
             number = b""
@@ -175,11 +214,11 @@ class XServer:
                 # openbox sets its EWMH check window before it is ready to
                 # manage windows; --startup runs once it is.
                 ready = os.path.join(self.log_dir, "openbox.ready")
-                self.wm = subprocess.Popen(
+                self.wm = _track(subprocess.Popen(
                     ["openbox", "--sm-disable", "--startup", "touch " + ready],
                     env=self.env, stdin=subprocess.DEVNULL,
                     stdout=subprocess.DEVNULL, stderr=self._log_file("openbox.log"),
-                    start_new_session=True)
+                    start_new_session=True))
                 wait_until(lambda: os.path.exists(ready) or self.wm.poll() is not None,
                            what="openbox to start")
                 if self.wm.poll() is not None:
@@ -216,7 +255,7 @@ class XServer:
         for fd in self._fds:
             os.close(fd)
         self._fds = []
-        shutil.rmtree(self.log_dir, ignore_errors=True)
+        _rmtree(self.log_dir)
 
 
 class PtyPort:
@@ -320,7 +359,7 @@ class Program:
         program = program or PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
-        self.folder = tempfile.mkdtemp(prefix="huelink-run-")
+        self.folder = _mkdtemp("huelink-run-")
         self.path = os.path.join(self.folder, name)
         try:
             os.link(program, self.path)
@@ -343,9 +382,9 @@ class Program:
         run_env = dict(env)
         run_env.update(extra_env or {})
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([self.path], cwd=self.folder, env=run_env,
-                                     stdin=subprocess.DEVNULL, stdout=self._out,
-                                     stderr=self._err, start_new_session=True)
+        self.proc = _track(subprocess.Popen([self.path], cwd=self.folder, env=run_env,
+                                            stdin=subprocess.DEVNULL, stdout=self._out,
+                                            stderr=self._err, start_new_session=True))
         self.pid = self.proc.pid
 
     def running(self):
@@ -407,7 +446,7 @@ class Program:
         self.stop()
         self._out.close()
         self._err.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        _rmtree(self.folder)
 
 
 class Image:
@@ -660,6 +699,8 @@ def main():
     args, rest = parser.parse_known_args()
     if args.program:
         PROGRAM = os.path.abspath(args.program)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, _interrupted)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
