@@ -31,6 +31,9 @@ WINE_ENV = {
     "WINEDEBUG": "-all",                  # no debug channels, no wine32 hint
     "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no Mono or Gecko install prompts
     "WINEARCH": "win64",
+    # Wine spells Windows file names in the locale's character set on Linux:
+    # UTF-8, so that a name beyond ASCII can be made at all.
+    "LC_ALL": "C.UTF-8",
 }
 
 # Creating a prefix takes 5 to 20 s; a loaded CI machine may take longer.
