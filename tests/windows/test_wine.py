@@ -182,11 +182,21 @@ class LinkTest(unittest.TestCase):
                          "the stall let bytes through")
 
     def test_an_unplugged_board_does_not_stop_the_program(self):
-        s = field_shown(self)
+        master, slave = os.openpty()
+        s = field_shown(self, port=os.ttyname(slave))
         win = s.window()
         win.click_at(10, 10)
-        s.port.wait_messages(1)
-        s.port.close()  # both ends gone: writes fail from now on
+        first = fm.colour_text(fm.field_colour(10, 10)).encode() + b"\n"
+        received = bytearray()
+
+        def arrived():
+            if select.select([master], [], [], 0)[0]:
+                received.extend(os.read(master, 100))
+            return bytes(received) == first
+        harness.wait_until(arrived, what="the first message, have %r" % received)
+        # Both ends gone, as when the board is pulled: writes fail from now on.
+        os.close(master)
+        os.close(slave)
         text = fm.colour_text(fm.field_colour(300, 100))
         win.click_at(300, 100)
         win.wait_for_image(fm.field_with_readout(text), what="the readout %s after unplugging" % text)

@@ -27,6 +27,11 @@ sys.path.insert(0, os.path.join(_HERE, "..", "e2e"))
 
 import harness  # noqa: E402  (the Linux rig, reused)
 
+# What the rig ends and removes should a run be interrupted (see harness).
+_track = getattr(harness, "_track", lambda proc: proc)
+_mkdtemp = getattr(harness, "_mkdtemp", lambda prefix: tempfile.mkdtemp(prefix=prefix))
+_rmtree = getattr(harness, "_rmtree", lambda path: shutil.rmtree(path, ignore_errors=True))
+
 WINE_ENV = {
     "WINEDEBUG": "-all",                  # no debug channels, no wine32 hint
     "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no Mono or Gecko install prompts
@@ -46,7 +51,7 @@ class WinePrefix:
     to; every program in this prefix must use the same one."""
 
     def __init__(self, display_env):
-        self.path = tempfile.mkdtemp(prefix="huelink-wine-")
+        self.path = _mkdtemp("huelink-wine-")
         self.log_path = self.path + ".wineserver.log"
         self.env = dict(WINE_ENV, WINEPREFIX=self.path)
         self.display_env = dict(display_env)
@@ -55,13 +60,13 @@ class WinePrefix:
         try:
             # In the foreground (-f) so that it is our child and we can end
             # it; persistent (-p) so that it does not exit between programs.
-            self.server = subprocess.Popen(
+            self.server = _track(subprocess.Popen(
                 ["wineserver", "-f", "-p"], env=self._merged(), stdin=subprocess.DEVNULL,
-                stdout=self._log, stderr=self._log, start_new_session=True)
+                stdout=self._log, stderr=self._log, start_new_session=True))
             # Its output goes to the log, never to a pipe: the services it
             # starts live on with the server and would keep a pipe open.
-            boot = subprocess.Popen(["wineboot", "-i"], env=self._merged(), stdin=subprocess.DEVNULL,
-                                    stdout=self._log, stderr=self._log)
+            boot = _track(subprocess.Popen(["wineboot", "-i"], env=self._merged(),
+                                           stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log))
             try:
                 status = boot.wait(PREFIX_DEADLINE)
             except subprocess.TimeoutExpired:
@@ -98,7 +103,7 @@ class WinePrefix:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             harness._stop(self.server, grace=10.0)
         self._log.close()
-        shutil.rmtree(self.path, ignore_errors=True)
+        _rmtree(self.path)
         try:
             os.remove(self.log_path)
         except OSError:
@@ -114,7 +119,7 @@ class WineProgram(harness.Program):
         program = program or harness.PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
-        self.folder = tempfile.mkdtemp(prefix="huelink-wine-run-")
+        self.folder = _mkdtemp("huelink-wine-run-")
         home = self.folder
         if subfolder:
             home = os.path.join(self.folder, subfolder)
@@ -129,7 +134,7 @@ class WineProgram(harness.Program):
         run_env = dict(env)
         run_env.update(prefix.env)
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder, env=run_env,
-                                     stdin=subprocess.DEVNULL, stdout=self._out,
-                                     stderr=self._err, start_new_session=True)
+        self.proc = _track(subprocess.Popen(["wine", self.path], cwd=self.folder, env=run_env,
+                                            stdin=subprocess.DEVNULL, stdout=self._out,
+                                            stderr=self._err, start_new_session=True))
         self.pid = self.proc.pid
