@@ -74,12 +74,6 @@ class LinkTest(unittest.TestCase):
         harness.wait_until(lambda: win.pixels().crop(0, 0, 96, 8) == want,
                            what="the readout %s" % text)
 
-    def drop_own_slave(self, port):
-        """Closes the harness's own slave descriptor, so that the master sees
-        the program's close of the port as a hang-up."""
-        os.close(port._slave)
-        port._slave = -1
-
     # ---- an open link -----------------------------------------------------
 
     def test_com3_opens_with_the_line_settings_and_one_message_per_press(self):
@@ -118,7 +112,7 @@ class LinkTest(unittest.TestCase):
         s, port = self.start_with_port()
         win = s.window()
         self.wait_field(win)
-        self.drop_own_slave(port)
+        port.release_slave()
         win.key("q")
         self.assertEqual(s.program.wait_exit(), 0)
         harness.wait_until(lambda: master_hung_up(port.master), what="the port to be closed")
@@ -127,7 +121,7 @@ class LinkTest(unittest.TestCase):
         s, port = self.start_with_port()
         win = s.window()
         self.wait_field(win)
-        self.drop_own_slave(port)
+        port.release_slave()
         s.x.tool("wmctrl", "-c", "huelink")
         self.assertEqual(s.program.wait_exit(), 0)
         harness.wait_until(lambda: master_hung_up(port.master), what="the port to be closed")
