@@ -225,13 +225,14 @@ void limitSize(const Display& d, MINMAXINFO& limits) {
 // The image is shown pixel for pixel: the process tells Windows that it
 // handles DPI itself, per monitor where the system offers it.
 void becomeDpiAware() {
+    // SetProcessDpiAwarenessContext exists from Windows 10 1703 on; looked
+    // up at run time so that the program still starts on older systems.
     using SetContext = BOOL(WINAPI*)(HANDLE);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto setContext =
-        user32 ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
-               : nullptr;
-    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
-    if (setContext && setContext(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)))) return;
+    FARPROC found = user32 ? GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
+    auto setContext = reinterpret_cast<SetContext>(reinterpret_cast<void*>(found));
+    const auto perMonitorAwareV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
+    if (setContext && setContext(perMonitorAwareV2)) return;
     SetProcessDPIAware();
 }
 
@@ -256,7 +257,6 @@ std::optional<SpecialKey> specialKeyFor(unsigned virtualKey) {
         default: return std::nullopt;
     }
 }
-
 
 Display* displayOf(HWND window) { return reinterpret_cast<Display*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
@@ -313,8 +313,9 @@ void onCharacter(Display& d, WPARAM unit) {
 void onKeyDown(Display& d, WPARAM virtualKey) {
     auto special = specialKeyFor(UINT(virtualKey));
     if (!special) return;  // characters come as WM_CHAR
-    // Left Alt without Ctrl arrives as WM_SYSKEYDOWN; here Alt can only be
-    // AltGr's right Alt, which keeps its characters and its Ctrl meaning.
+    // Alt without Ctrl arrives as WM_SYSKEYDOWN, never here. With Ctrl, only
+    // the left Alt counts as Alt: AltGr (reported as Ctrl + right Alt) keeps
+    // its Ctrl meaning, as on Linux.
     std::string entry = specialKeyEntry(*special, keyDown(VK_SHIFT), keyDown(VK_CONTROL), keyDown(VK_LMENU));
     if (!entry.empty()) queueKey(*d.surface, entry);
 }
