@@ -555,6 +555,10 @@ void closeDisplay(DisplaySurface& s) {
     Display& d = *openedDisplay;
     d.stopRequested = true;
     SetEvent(d.wake);
+    // The thread may sit in a loop of the system's own (the window menu, a
+    // move by the title bar), which sees no event: cancelling it lets the
+    // thread get back to its loop and stop.
+    PostMessageW(d.window, WM_CANCELMODE, 0, 0);
     d.thread.join();
     timeEndPeriod(1);
     release(d);
