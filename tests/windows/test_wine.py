@@ -46,7 +46,7 @@ def tearDownModule():
 def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
     """Starts huelink.exe with COM3 mapped to `port`: "pty" for a fresh
     PtyPort (read continuously, as a board would), a device path, or None for
-    no COM3 at all. Returns a harness.Session."""
+    a COM3 that does not exist. Returns a harness.Session."""
     pty = None
     if port == "pty":
         pty = harness.PtyPort()
@@ -55,7 +55,9 @@ def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
     elif port is not None:
         prefix.map_port(3, port)
     else:
-        prefix.unmap_port(3)
+        # A link to nothing rather than no link: Wine would fall back to a
+        # serial device of the machine (/dev/ttyS2) for an unmapped COM3.
+        prefix.map_port(3, os.path.join(prefix.path, "no-such-device"))
     test.addCleanup(prefix.unmap_port, 3)
     program = wine_rig.WineProgram(prefix, x_server.env, ini=ini, subfolder=subfolder)
     test.addCleanup(program.close)
