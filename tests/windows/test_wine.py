@@ -55,8 +55,8 @@ def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
     elif port is not None:
         prefix.map_port(3, port)
     else:
-        # A link to nothing rather than no link: Wine would fall back to a
-        # serial device of the machine (/dev/ttyS2) for an unmapped COM3.
+        # A link to nothing rather than no link: Wine maps COM ports without
+        # a link onto serial devices of the machine (it made com1 -> ttyS0).
         prefix.map_port(3, os.path.join(prefix.path, "no-such-device"))
     test.addCleanup(prefix.unmap_port, 3)
     program = wine_rig.WineProgram(prefix, x_server.env, ini=ini, subfolder=subfolder)
