@@ -18,9 +18,11 @@ In every run:
    (/proc/PID/task/*/schedstat, in nanoseconds) as a percentage of one core,
    and each thread's voluntary context switches (its wake-ups) per second;
 3. peak resident size (VmHWM) at the end of the idle time;
-4. 50 clicks through the X server (xdotool), each from the moment the press
-   is sent to the moment the last byte of its message, the LF, arrives at the
-   pty; every message is checked against the colour under the pointer.
+4. 50 clicks through the X server (one xdotool fed through a pipe), each
+   from the moment the press is sent to the moment the last byte of its
+   message, the LF, arrives at the pty; the presses are spread evenly over
+   the loop's pass, and every message is checked against the colour under
+   the pointer.
 
 The field drawing alone comes from the Google Benchmark (huelink_core_bench),
 one repetition per run. Every figure is the median over the runs, with the
@@ -51,8 +53,8 @@ STARTUP_DEADLINE = 10.0
 XWD_READERS = 2
 # The program samples the mouse once per 100 ms pass: a press held 150 ms is
 # seen by every implementation, and after the release the next press waits
-# until a pass has seen the button up, plus a random part of a pass so that
-# presses land at every phase of the loop.
+# until a pass has surely seen the button up (then for its chosen point of a
+# pass, see PassClock).
 HOLD = 0.15
 AFTER_RELEASE = 0.25
 MESSAGE_DEADLINE = 2.0
@@ -310,42 +312,107 @@ def click_points(count, seed):
     return [(rng.randrange(0, fm.WIDTH), rng.randrange(16, fm.HEIGHT)) for _ in range(count)]
 
 
-def measure_clicks(session, window, count, seed):
-    port = session.port
-    latencies, wrong = [], []
-    rng = random.Random(seed + 1)
-    for x, y in click_points(count, seed):
-        window.move(x, y)
-        time.sleep(rng.uniform(0, 0.1))
-        before = len(port.messages())
-        pressed = time.monotonic()
-        session.x.tool("xdotool", "mousedown", "1")
+class Pointer:
+    """One xdotool for the whole run, reading its commands from a pipe: a
+    command reaches the X server without a process to start first, so a
+    click's time counts from the moment its press is written."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(["xdotool", "-"], env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+
+    def send(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+
+    def close(self):
         try:
-            harness.wait_until(lambda: len(port.messages()) > before, MESSAGE_DEADLINE,
-                               "the message of a click", interval=0.002)
-            arrived = port.last_arrival()
+            self.proc.stdin.close()
+            self.proc.wait(5)
+        except (OSError, subprocess.TimeoutExpired):
+            self.proc.kill()
+            self.proc.wait()
+
+
+class PassClock:
+    """Where the program's loop passes fall, learnt from the messages: the
+    pick step sends at the start of a pass, so each message's arrival marks
+    one. Lets each press land at a chosen point of a pass, so that 50
+    presses cover the pass evenly instead of by chance."""
+
+    def __init__(self):
+        self.period = 0.1006  # 100 ms of pause plus the passes' own wake-ups; refined below
+        self.samples = []
+        self.last = None
+
+    def passed(self, arrival):
+        if self.last is not None:
+            n = round((arrival - self.last) / self.period)
+            if n > 0:
+                self.samples.append((arrival - self.last) / n)
+                self.period = statistics.median(self.samples)
+        self.last = arrival
+
+    def next_time(self, phase, earliest):
+        """The first moment at `phase` (0 … 1) of a pass that is not before `earliest`."""
+        t = self.last + phase * self.period
+        while t < earliest:
+            t += self.period
+        return t
+
+
+def click_once(pointer, port, x, y, at, wid):
+    """Moves to (x, y), presses at `at`, waits for the message, holds the
+    button HOLD in all, releases. Returns (pressed, arrival or None, message)."""
+    pointer.send("mousemove --window %s %d %d" % (wid, x, y))
+    before = len(port.messages())
+    time.sleep(max(0.0, at - time.monotonic()))
+    pressed = time.monotonic()
+    pointer.send("mousedown 1")
+    arrived = message = None
+    try:
+        harness.wait_until(lambda: len(port.messages()) > before, MESSAGE_DEADLINE,
+                           "the message of a click", interval=0.002)
+        arrived, message = port.last_arrival(), port.messages()[before]
+    except harness.Timeout:
+        pass
+    time.sleep(max(0.0, pressed + HOLD - time.monotonic()))
+    pointer.send("mouseup 1")
+    return pressed, arrived, message
+
+
+def measure_clicks(session, window, count, seed):
+    """`count` clicks at points spread over the field, their presses at
+    points spread evenly over a pass (in shuffled order), after one click
+    that only finds the passes. Returns the latencies in ms (None for a
+    click without a message) and the messages that were wrong."""
+    pointer = Pointer(session.x.env)
+    clock = PassClock()
+    latencies, wrong = [], []
+    phases = [(k + 0.5) / count for k in range(count)]
+    random.Random(seed).shuffle(phases)
+    try:
+        x, y = click_points(1, seed + 1000)[0]
+        _, arrived, _ = click_once(pointer, session.port, x, y, time.monotonic(), window.id)
+        if arrived is None:
+            raise RuntimeError("the first click sent no message")
+        clock.passed(arrived)
+        released = time.monotonic()
+        for (x, y), phase in zip(click_points(count, seed), phases):
+            at = clock.next_time(phase, max(time.monotonic() + 0.01, released + AFTER_RELEASE))
+            pressed, arrived, message = click_once(pointer, session.port, x, y, at, window.id)
+            released = time.monotonic()
+            if arrived is None:
+                latencies.append(None)
+                continue
+            clock.passed(arrived)
             latencies.append((arrived - pressed) * 1000)
             expected = fm.colour_text(fm.field_colour(x, y)).encode()
-            got = port.messages()[before]
-            if got != expected:
-                wrong.append((x, y, got, expected))
-        except harness.Timeout:
-            latencies.append(None)
-        time.sleep(max(0.0, pressed + HOLD - time.monotonic()))
-        session.x.tool("xdotool", "mouseup", "1")
-        time.sleep(AFTER_RELEASE)
-    return latencies, wrong
-
-
-def xdotool_cost(x, count=10):
-    """How long starting xdotool for one button event takes, on its own: part
-    of every click latency measured here."""
-    costs = []
-    for _ in range(count):
-        t = time.monotonic()
-        x.tool("xdotool", "getmouselocation")
-        costs.append((time.monotonic() - t) * 1000)
-    return statistics.median(costs)
+            if message != expected:
+                wrong.append((x, y, message, expected))
+    finally:
+        pointer.close()
+    return latencies, wrong, clock.period * 1000
 
 
 # ---- one run ------------------------------------------------------------------------
@@ -407,9 +474,9 @@ def one_run(args, number):
         result.update(measure_idle(program, args.idle, args.idle_floor))
 
         window = session.window()  # found, activated through the window manager
-        result["xdotool_ms"] = xdotool_cost(x)
-        latencies, wrong = measure_clicks(session, window, args.clicks, seed=number)
+        latencies, wrong, period = measure_clicks(session, window, args.clicks, seed=number)
         result["clicks_ms"] = latencies
+        result["pass_ms"] = period
         result["wrong_messages"] = [(x_, y_, g.decode(errors="replace"), e.decode())
                                     for x_, y_, g, e in wrong]
         status = program.proc.poll()
@@ -502,9 +569,9 @@ def report(results, bench, clicks_per_run, idle_seconds):
            "", table(rows), ""]
     if all_clicks:
         out.append("all %d clicks: median %.1f ms, max %.1f ms; %d click(s) without a message; "
-                   "each includes starting xdotool, about %.1f ms"
+                   "the loop's pass took %.1f ms (median)"
                    % (len(all_clicks), statistics.median(all_clicks), max(all_clicks), missed,
-                      statistics.median(r["xdotool_ms"] for r in results)))
+                      statistics.median(r["pass_ms"] for r in results)))
     if floors:
         out.append("one wake-up costs this machine about %.0f µs of CPU (median of the bare sleeper)"
                    % statistics.median(f["us_per_wakeup"] for f in floors if f["us_per_wakeup"]))
