@@ -34,7 +34,6 @@ import argparse
 import json
 import os
 import random
-import select
 import statistics
 import subprocess
 import sys
@@ -48,8 +47,9 @@ import field_model as fm  # noqa: E402
 import harness  # noqa: E402
 
 STARTUP_DEADLINE = 10.0
-# Two readers of the window, started apart: each xwd run takes about 12 ms,
-# so with two the moment the field appears is known to about 6 ms.
+# Two readers of the window, started apart, so that the field is seen sooner
+# than one read (12 ms and more while the program starts) would allow; more
+# would load the X server that the program is starting on.
 XWD_READERS = 2
 # The program samples the mouse once per 100 ms pass: a press held 150 ms is
 # seen by every implementation, and after the release the next press waits
