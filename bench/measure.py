@@ -247,14 +247,22 @@ def thread_sample(pid):
                 for line in f:
                     k, _, v = line.partition(":")
                     fields[k] = v.strip()
-            with open("%s/%s/syscall" % (base, tid)) as f:
-                call = f.read().split()[0]
             sample[int(tid)] = (run_ns, int(fields["voluntary_ctxt_switches"]),
                                 int(fields["nonvoluntary_ctxt_switches"]),
-                                SYSCALL_NAMES.get(call, call), fields["Name"])
+                                blocked_in(base, tid), fields["Name"])
         except (OSError, KeyError, IndexError, ValueError):
             pass  # a thread that ended between listing and reading
     return sample
+
+
+def blocked_in(base, tid):
+    """The system call a thread waits in, by name ("?" where it may not be read)."""
+    try:
+        with open("%s/%s/syscall" % (base, tid)) as f:
+            call = f.read().split()[0]
+    except (OSError, IndexError):
+        return "?"
+    return SYSCALL_NAMES.get(call, call)
 
 
 def thread_role(pid, tid, syscall):
