@@ -155,21 +155,24 @@ std::string takeKey(DisplaySurface& s) {
     return key;
 }
 
-// Long pauses sleep in 50 ms steps and end early at a step's start when a
-// key has arrived; the key itself stays queued for takeKey.
+// Long pauses check for a key every 50 ms and end early at a check when a
+// key has arrived; the key itself stays queued for takeKey. After the last
+// check the rest of the pause (50 to 100 ms) is one sleep: nothing looks in
+// between, and each wake-up costs the idle program CPU.
 void pause(DisplaySurface& s, int milliseconds) {
     constexpr int step = 50;
     if (milliseconds < 100) {
         sleepFor(s, milliseconds);
         return;
     }
-    int remaining = milliseconds;
-    do {
+    for (int remaining = milliseconds;; remaining -= step) {
         if (takeKeyArrival(s)) return;
+        if (remaining - step <= step) {
+            sleepFor(s, remaining);
+            return;
+        }
         sleepFor(s, step);
-        remaining -= step;
-    } while (remaining > step);
-    sleepFor(s, remaining);
+    }
 }
 
 void queueKey(DisplaySurface& s, std::string_view entry) {

@@ -170,15 +170,28 @@ TEST_F(SurfaceTest, SixteenthKeyDropsTheOldest) {
 
 // ---- pause ---------------------------------------------------------------
 
-TEST_F(SurfaceTest, PauseTimings) {
-    const std::pair<int, std::vector<int>> cases[] = {
-        {100, {50, 50}}, {120, {50, 50, 20}}, {99, {99}}, {1, {1}}, {0, {}}, {-5, {}}, {151, {50, 50, 50, 1}},
+// How long a pause lasts with no key, or with a key arriving at a given
+// moment: a long pause looks for keys at its start and every 50 ms while
+// more than 50 ms remain; shorter pauses never look.
+TEST_F(SurfaceTest, PauseLengthsAndWhereTheyLookForKeys) {
+    struct Case {
+        int ms, keyAt, endsAt;
     };
-    for (const auto& [ms, expected] : cases) {
-        SCOPED_TRACE(ms);
-        sleeps.clear();
-        pause(s, ms);
-        EXPECT_EQ(sleeps, expected);
+    const Case cases[] = {
+        {100, -1, 100}, {100, 1, 100},   // looks only at its start
+        {120, 1, 50},   {120, 51, 120},  // looks at 0 and 50
+        {151, 51, 100}, {151, 101, 151}, // looks at 0, 50 and 100
+        {10000, 9899, 9900}, {10000, 9901, 10000},
+        {99, 1, 99},    {1, -1, 1},      {0, -1, 0}, {-5, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ms << " ms, key at " << c.keyAt);
+        resetSurface(s);
+        now = 0;
+        if (c.keyAt >= 0) schedule.emplace(c.keyAt, [this] { queueKey(s, "x"); });
+        pause(s, c.ms);
+        EXPECT_EQ(now, c.endsAt);
+        schedule.clear();
     }
 }
 
