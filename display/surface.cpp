@@ -175,6 +175,11 @@ void pause(DisplaySurface& s, int milliseconds) {
     }
 }
 
+void setHooks(DisplaySurface& s, DisplayHooks hooks) {
+    Guard g(s.lock);
+    s.hooks = std::move(hooks);
+}
+
 void queueKey(DisplaySurface& s, std::string_view entry) {
     if (entry.empty() || entry.size() > 2) return;
     Guard g(s.lock);

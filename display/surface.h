@@ -146,6 +146,11 @@ MouseReading pollMouse(DisplaySurface& s);
 std::string takeKey(DisplaySurface& s);  // "" when none is waiting
 void pause(DisplaySurface& s, int milliseconds);
 
+// ---- set by the window -------------------------------------------------
+// Replaces the hooks, under the lock: the window installs its own when it
+// opens and takes them back before its thread goes away.
+void setHooks(DisplaySurface& s, DisplayHooks hooks);
+
 // ---- fed by the window (display thread) ---------------------------------
 void queueKey(DisplaySurface& s, std::string_view entry);  // 1 or 2 bytes
 void pointerMoved(DisplaySurface& s, int x, int y);  // client pixels; off-surface = outside

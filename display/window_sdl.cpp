@@ -600,11 +600,6 @@ DisplayHooks closedHooks() {
     return hooks;
 }
 
-void setHooks(DisplaySurface& s, DisplayHooks hooks) {
-    std::lock_guard guard(s.lock);
-    s.hooks = std::move(hooks);
-}
-
 Display* openedDisplay = nullptr;  // used by the thread that opens and closes; see signalWatch
 
 // Starts the display thread and waits for its verdict; "" when the window is up.

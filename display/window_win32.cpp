@@ -487,11 +487,6 @@ DisplayHooks closedHooks() {
     return hooks;
 }
 
-void setHooks(DisplaySurface& s, DisplayHooks hooks) {
-    std::lock_guard guard(s.lock);
-    s.hooks = std::move(hooks);
-}
-
 std::unique_ptr<Display> openedDisplay;  // used by the thread that opens and closes
 
 // Starts the display thread and waits for its verdict; "" when the window is up.
