@@ -3,5 +3,6 @@
 
 int main() {
     startUp();
-    for (;;) runPass();
+    for (;;)
+        runPass();
 }

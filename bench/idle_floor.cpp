@@ -6,5 +6,6 @@
 #include <thread>
 
 int main() {
-    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }

@@ -71,9 +71,7 @@ const std::array<CodeAndByte, 255>& reverseTable() {
     return table;
 }
 
-std::string oneByte(unsigned value) {
-    return std::string(1, static_cast<char>(static_cast<unsigned char>(value)));
-}
+std::string oneByte(unsigned value) { return std::string(1, static_cast<char>(static_cast<unsigned char>(value))); }
 
 bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
     return byte >= low && byte <= high;

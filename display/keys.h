@@ -7,8 +7,28 @@
 #include <string_view>
 
 enum class SpecialKey {
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    home, up, pageUp, left, right, end, down, pageDown, insert, del,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    home,
+    up,
+    pageUp,
+    left,
+    right,
+    end,
+    down,
+    pageDown,
+    insert,
+    del,
     keypadCentre,  // keypad 5 with Num Lock off: no code, queues nothing
 };
 

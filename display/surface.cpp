@@ -8,9 +8,7 @@ namespace {
 
 using Guard = std::lock_guard<SurfaceLock>;
 
-bool onSurface(int x, int y) {
-    return x >= 0 && x < surfaceWidth && y >= 0 && y < surfaceHeight;
-}
+bool onSurface(int x, int y) { return x >= 0 && x < surfaceWidth && y >= 0 && y < surfaceHeight; }
 
 // Grows the change record by one rectangle. The presenter is told only when
 // the record goes from empty to non-empty: one wake-up per batch of changes.
@@ -62,19 +60,20 @@ void putGlyph(DisplaySurface& s, unsigned char code) {
 
 void putByte(DisplaySurface& s, unsigned char byte) {
     switch (byte) {
-    case 13: s.cursorColumn = 1; break;
-    case 10: newLine(s); break;
-    case 9:
-        do putGlyph(s, ' ');
-        while ((s.cursorColumn - 1) % 8 != 0);
-        break;
-    case 8:
-        if (s.cursorColumn > 1) --s.cursorColumn;
-        break;
-    case 7:
-        if (s.hooks.beep) s.hooks.beep();
-        break;
-    default: putGlyph(s, byte); break;
+        case 13: s.cursorColumn = 1; break;
+        case 10: newLine(s); break;
+        case 9:
+            do
+                putGlyph(s, ' ');
+            while ((s.cursorColumn - 1) % 8 != 0);
+            break;
+        case 8:
+            if (s.cursorColumn > 1) --s.cursorColumn;
+            break;
+        case 7:
+            if (s.hooks.beep) s.hooks.beep();
+            break;
+        default: putGlyph(s, byte); break;
     }
 }
 
@@ -129,7 +128,8 @@ void setTextCursor(DisplaySurface& s, int row, int column) {
 
 void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd) {
     Guard g(s.lock);
-    for (char c : bytes) putByte(s, static_cast<unsigned char>(c));
+    for (char c : bytes)
+        putByte(s, static_cast<unsigned char>(c));
     if (lineEnd) {
         putByte(s, 13);
         putByte(s, 10);

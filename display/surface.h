@@ -153,7 +153,7 @@ void setHooks(DisplaySurface& s, DisplayHooks hooks);
 
 // ---- fed by the window (display thread) ---------------------------------
 void queueKey(DisplaySurface& s, std::string_view entry);  // 1 or 2 bytes
-void pointerMoved(DisplaySurface& s, int x, int y);  // client pixels; off-surface = outside
+void pointerMoved(DisplaySurface& s, int x, int y);        // client pixels; off-surface = outside
 void pointerLeft(DisplaySurface& s);
 void buttonChanged(DisplaySurface& s, int buttonBit, bool down);
 void activationChanged(DisplaySurface& s, bool active);

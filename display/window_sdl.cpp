@@ -46,7 +46,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr auto presentInterval = milliseconds(10);
-constexpr const char* closeEntry = "\xFF" "k";
+constexpr const char* closeEntry =
+    "\xFF"
+    "k";
 
 // ---- the beep -------------------------------------------------------------
 
@@ -114,8 +116,7 @@ void closeAudio(Beeper& b) {
 // a burst of BEL bytes must not turn into minutes of sound.
 void startBeep(Beeper& b) {
     if (!openAudio(b)) return;
-    if (SDL_GetQueuedAudioSize(b.device) <= toneBytes(b))
-        SDL_QueueAudio(b.device, b.tone.data(), toneBytes(b));
+    if (SDL_GetQueuedAudioSize(b.device) <= toneBytes(b)) SDL_QueueAudio(b.device, b.tone.data(), toneBytes(b));
     b.checkAt = Clock::now() + queuedDuration(SDL_GetQueuedAudioSize(b.device)) + audioCloseMargin;
 }
 
@@ -152,7 +153,7 @@ struct Display {
     SDL_Cursor* cursor = nullptr;
     std::optional<Clock::time_point> presentDue;
     Clock::time_point lastPresent;
-    bool suppressText = false;  // the last key-down was an Alt combination or queued its own entry
+    bool suppressText = false;           // the last key-down was an Alt combination or queued its own entry
     std::vector<std::uint32_t> staging;  // for window surfaces that are not XRGB8888
     Beeper beeper;
 };
@@ -288,8 +289,7 @@ std::string keyDownEntry(const SDL_Keysym& key, bool typed, bool& altCombination
     bool shift = (key.mod & KMOD_SHIFT) != 0;
     altCombination = leftAlt && !ctrl;
     if (altCombination) return "";
-    if (auto special = specialKey(key.scancode, typed))
-        return specialKeyEntry(*special, shift, ctrl, leftAlt);
+    if (auto special = specialKey(key.scancode, typed)) return specialKeyEntry(*special, shift, ctrl, leftAlt);
     return controlEntry(key.sym, ctrl);
 }
 
@@ -317,9 +317,7 @@ void handleKeyDown(Display& d, const SDL_KeyboardEvent& e) {
     if (!entry.empty()) queueKey(*d.surface, entry);
 }
 
-void queueTyped(void* surface, std::string_view entry) {
-    queueKey(*static_cast<DisplaySurface*>(surface), entry);
-}
+void queueTyped(void* surface, std::string_view entry) { queueKey(*static_cast<DisplaySurface*>(surface), entry); }
 
 void handleText(Display& d, const SDL_TextInputEvent& e) {
     if (d.suppressText) return;
@@ -401,7 +399,7 @@ std::string visibleVideoDrivers() {
 
 void setHints(const std::string& videoDrivers) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers.c_str());
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // a plain X image, no OpenGL framebuffer
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // a plain X image, no OpenGL framebuffer
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the close button only queues its entry
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT/SIGTERM are ours, see above
@@ -449,7 +447,8 @@ void stopWindow(Display& d) {
 // Acts on what other threads asked for, and on what has fallen due.
 void doRequests(Display& d) {
     if (d.changePending.exchange(false)) schedulePresent(d);
-    for (int n = d.beepsPending.exchange(0); n > 0; --n) startBeep(d.beeper);
+    for (int n = d.beepsPending.exchange(0); n > 0; --n)
+        startBeep(d.beeper);
     auto now = Clock::now();
     if (d.presentDue && *d.presentDue <= now) present(d, false);
     if (d.beeper.device != 0 && d.beeper.checkAt <= now) checkAudio(d.beeper);
@@ -561,16 +560,14 @@ void stopSignalWatch() {
     sigaction(SIGTERM, &signalWatch.oldTerm, nullptr);
     char byte = 'q';
     // A pending 's' is the only other byte the pipe can hold, so this fits.
-    while (write(signalPipeIn, &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (write(signalPipeIn, &byte, 1) < 0 && errno == EINTR) {}
     signalWatch.watcher.join();
     signalWatch.running = false;
     signalPending = false;
     // Drop a signal byte the watcher did not get to, so the next watcher starts clean.
     int flags = fcntl(signalPipeOut, F_GETFL);
     fcntl(signalPipeOut, F_SETFL, flags | O_NONBLOCK);
-    while (read(signalPipeOut, &byte, 1) == 1) {
-    }
+    while (read(signalPipeOut, &byte, 1) == 1) {}
     fcntl(signalPipeOut, F_SETFL, flags);
 }
 

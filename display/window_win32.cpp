@@ -37,7 +37,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr auto presentInterval = milliseconds(10);
-constexpr const char* closeEntry = "\xFF" "k";
+constexpr const char* closeEntry =
+    "\xFF"
+    "k";
 constexpr const wchar_t* windowClassName = L"huelink.window";
 constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
@@ -357,8 +359,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
         case WM_MBUTTONUP: onButton(*d, middleButton, message == WM_MBUTTONDOWN, l); return 0;
         case WM_XBUTTONDOWN:
         case WM_XBUTTONUP:
-            onButton(*d, GET_XBUTTON_WPARAM(w) == XBUTTON1 ? extraButton1 : extraButton2, message == WM_XBUTTONDOWN,
-                     l);
+            onButton(*d, GET_XBUTTON_WPARAM(w) == XBUTTON1 ? extraButton1 : extraButton2, message == WM_XBUTTONDOWN, l);
             return TRUE;
         case WM_CHAR: onCharacter(*d, w); return 0;
         case WM_KEYDOWN: onKeyDown(*d, w); return 0;

@@ -32,9 +32,7 @@ std::uint32_t component(float level, int rowIndex) {
 
 }  // namespace
 
-ColumnLevels columnLevels(int x) {
-    return {channelLevel(x + redPhase), channelLevel(x + greenPhase), channelLevel(x)};
-}
+ColumnLevels columnLevels(int x) { return {channelLevel(x + redPhase), channelLevel(x + greenPhase), channelLevel(x)}; }
 
 ColourValue fieldColour(const ColumnLevels& levels, int rowIndex) {
     return 0xFF000000u | component(levels.red, rowIndex) << 16 | component(levels.green, rowIndex) << 8 |
@@ -96,7 +94,8 @@ void drawColourField(DisplaySurface& s) {
     // at -O3, given columnLevels and the scaling in one expression, dropped
     // the narrowing to float and changed two pixels of the field.
     std::array<ColumnLevels, surfaceWidth> levels;
-    for (int x = 0; x < surfaceWidth; ++x) levels[x] = columnLevels(x);
+    for (int x = 0; x < surfaceWidth; ++x)
+        levels[x] = columnLevels(x);
     std::array<ScaledLevels, surfaceWidth> columns;
     for (int x = 0; x < surfaceWidth; ++x) {
         const ColumnLevels& l = levels[x];
@@ -109,6 +108,7 @@ void drawColourField(DisplaySurface& s) {
         // acquisition a nested one, which only counts (see SurfaceLock); the
         // display thread still gets the lock between rows.
         std::lock_guard rowGuard(s.lock);
-        for (int x = 0; x < surfaceWidth; ++x) writePixel(s, x, surfaceHeight - 1 - i, row[x]);
+        for (int x = 0; x < surfaceWidth; ++x)
+            writePixel(s, x, surfaceHeight - 1 - i, row[x]);
     }
 }

@@ -66,8 +66,10 @@ std::optional<Prefix> interpretPrefix(std::string_view text) {
 
 // One field of the parameters without its leading and trailing blanks.
 std::string_view trimBlanks(std::string_view field) {
-    while (!field.empty() && isBlank(field.front())) field.remove_prefix(1);
-    while (!field.empty() && isBlank(field.back())) field.remove_suffix(1);
+    while (!field.empty() && isBlank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && isBlank(field.back()))
+        field.remove_suffix(1);
     return field;
 }
 
@@ -78,10 +80,14 @@ bool applyKeyword(std::string_view field, PortSettings& settings) {
         return true;
     }
     std::uint32_t* time = nullptr;
-    if (startsWithWord(field, "CD")) time = &settings.carrierTime;
-    else if (startsWithWord(field, "CS")) time = &settings.ctsTime;
-    else if (startsWithWord(field, "DS")) time = &settings.dsrTime;
-    else if (startsWithWord(field, "OP")) time = &settings.openTime;
+    if (startsWithWord(field, "CD"))
+        time = &settings.carrierTime;
+    else if (startsWithWord(field, "CS"))
+        time = &settings.ctsTime;
+    else if (startsWithWord(field, "DS"))
+        time = &settings.dsrTime;
+    else if (startsWithWord(field, "OP"))
+        time = &settings.openTime;
     if (time == nullptr) return false;
     std::string_view number = field.substr(2);
     if (number.empty()) {
@@ -104,9 +110,7 @@ bool applyField(std::size_t index, std::string_view field, PortSettings& setting
 
 }  // namespace
 
-std::string composePortSpec(const std::string& settingsLine) {
-    return settingsLine + std::string(portSpecSuffix);
-}
+std::string composePortSpec(const std::string& settingsLine) { return settingsLine + std::string(portSpecSuffix); }
 
 std::optional<PortSettings> interpretPortSpec(std::string_view portSpec) {
     std::optional<Prefix> prefix = interpretPrefix(portSpec);

@@ -60,7 +60,8 @@ bool isRealUart(const DeviceRoots& roots, const std::string& name) {
 std::vector<std::string> consoleDevices(const DeviceRoots& roots) {
     std::ifstream active(roots.ttyClass + "/console/active");
     std::vector<std::string> names;
-    for (std::string name; active >> name;) names.push_back(name);
+    for (std::string name; active >> name;)
+        names.push_back(name);
     return names;
 }
 
@@ -104,14 +105,12 @@ struct StandardSpeed {
 };
 
 constexpr StandardSpeed standardSpeeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 // The standard code where one matches, otherwise BOTHER with the rate in
@@ -150,9 +149,7 @@ bool configure(int fd, std::uint32_t speed) {
 }
 
 // Another program holding the port, by flock or by TIOCEXCL, fails the open.
-bool takeExclusive(int fd) {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0;
-}
+bool takeExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0; }
 
 // A pseudo-terminal has no modem lines: the error is expected and ignored.
 void raiseDtrAndRts(int fd) {
@@ -218,15 +215,14 @@ void letQueuedOutputDrain(int fd, std::uint32_t speed) {
 
 }  // namespace
 
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir,
-                             const DeviceRoots& roots) {
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir, const DeviceRoots& roots) {
     if (portNumber == 0) return {};
     if (!executableDir.empty()) {
-        std::string named = executableDir + (executableDir.back() == '/' ? "" : "/") + "com" +
-                            std::to_string(portNumber);
+        std::string named =
+            executableDir + (executableDir.back() == '/' ? "" : "/") + "com" + std::to_string(portNumber);
         // The name counts even when its link dangles: a pinned board that is
         // unplugged must fail the open, not make another device port N.
-        struct stat st{};
+        struct stat st {};
         if (lstat(named.c_str(), &st) == 0) return named;
     }
     return enumeratedDevice(portNumber, roots);

@@ -19,8 +19,7 @@ struct DeviceRoots {
 // N-th of the real UARTs ttyS*, then ttyUSB*, then ttyACM*, each family in
 // numeric order, leaving out the kernel's console. "" when there is no such
 // device.
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir,
-                             const DeviceRoots& roots = {});
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir, const DeviceRoots& roots = {});
 
 // Opens `devicePath` for exclusive use and sets it to `speed` 8N1, binary,
 // no flow control, DTR and RTS raised. 0 with `link` open, or non-zero with

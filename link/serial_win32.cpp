@@ -73,9 +73,9 @@ void boundedWrite(HANDLE port, std::string_view bytes, std::uint32_t speed) {
     request->bytes.assign(bytes);
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (request->overlapped.hEvent == nullptr) return;
-    bool started = WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr,
-                             &request->overlapped) != 0 ||
-                   GetLastError() == ERROR_IO_PENDING;
+    bool started =
+        WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0 ||
+        GetLastError() == ERROR_IO_PENDING;
     if (started && !finishWrite(port, *request, writeBound(bytes.size(), speed))) {
         request.release();  // still the driver's: a few bytes kept for good
         return;
@@ -85,9 +85,7 @@ void boundedWrite(HANDLE port, std::string_view bytes, std::uint32_t speed) {
 
 }  // namespace
 
-std::wstring serialDeviceName(std::uint32_t portNumber) {
-    return L"\\\\.\\COM" + std::to_wstring(portNumber);
-}
+std::wstring serialDeviceName(std::uint32_t portNumber) { return L"\\\\.\\COM" + std::to_wstring(portNumber); }
 
 DWORD queueSizeFor(DWORD current, DWORD maximum) {
     if (current != 0) return current;

@@ -49,9 +49,7 @@ void dropTrailingCarriageReturn(std::string& line) {
 
 }  // namespace
 
-std::string settingsPath(const std::string& directory) {
-    return directory + separator + "huelink.ini";
-}
+std::string settingsPath(const std::string& directory) { return directory + separator + "huelink.ini"; }
 
 std::string readSettingsLine(const std::string& directory) {
     std::unique_ptr<std::FILE, FileCloser> file(openForReading(settingsPath(directory)));

@@ -239,11 +239,12 @@ def write_source(path, font_path, table):
     for byte, glyph in enumerate(table):
         rows = ", ".join(f"0x{row:02X}" for row in glyph)
         out.append(f"    {{{rows}}},  // 0x{byte:02X} U+{ord(CP437[byte]):04X}")
-    out += ["}};", "", "const std::array<char32_t, 256> cp437Unicode = {"]
+    # Eight codes a line, as the code page is usually tabulated.
+    out += ["}};", "", "// clang-format off", "const std::array<char32_t, 256> cp437Unicode = {"]
     for start in range(0, 256, 8):
         codes = ", ".join(f"0x{ord(c):04X}" for c in CP437[start:start + 8])
         out.append(f"    {codes},")
-    out += ["};", ""]
+    out += ["};", "// clang-format on", ""]
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out))
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -36,7 +36,8 @@ TEST(ColourField, DrawnSurfaceHoldsTheKnownColours) {
         SCOPED_TRACE(c.why);
         EXPECT_EQ(readPixel(s, c.x, c.y), c.expected);
     }
-    for (int x = 0; x < surfaceWidth; ++x) ASSERT_EQ(readPixel(s, x, 255), blackPixel) << x;
+    for (int x = 0; x < surfaceWidth; ++x)
+        ASSERT_EQ(readPixel(s, x, 255), blackPixel) << x;
 }
 
 // The same field computed independently: 64-bit-significand arithmetic
@@ -83,7 +84,9 @@ TEST(ColourField, IsDrawnBottomRowFirst) {
     std::vector<std::uint32_t> sink(surfaceWidth * surfaceHeight);
     copyChanged(s, sink.data(), surfaceWidth, false);
     int firstRowDrawn = -1;
-    s.hooks.changed = [&] { if (firstRowDrawn < 0) firstRowDrawn = s.dirty.y0; };
+    s.hooks.changed = [&] {
+        if (firstRowDrawn < 0) firstRowDrawn = s.dirty.y0;
+    };
     drawColourField(s);
     EXPECT_EQ(firstRowDrawn, 255);
 }

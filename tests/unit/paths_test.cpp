@@ -8,11 +8,12 @@ TEST(Paths, TitleIsTheFileNameWithoutExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/local/bin/huelink", "huelink"},
         {"/opt/tools/huelink.bin", "huelink"},
-        {"/home/a.b/huelink", "huelink"},   // a dot in a directory is not an extension
+        {"/home/a.b/huelink", "huelink"},      // a dot in a directory is not an extension
         {"/x/archive.tar.gz", "archive.tar"},  // cut at the last dot only
         {"huelink", "huelink"},
     };
-    for (auto [path, title] : cases) EXPECT_EQ(programTitle(path), title) << path;
+    for (auto [path, title] : cases)
+        EXPECT_EQ(programTitle(path), title) << path;
 }
 
 TEST(Paths, DirectoryDropsTheSeparatorExceptAtTheRoot) {
@@ -21,7 +22,8 @@ TEST(Paths, DirectoryDropsTheSeparatorExceptAtTheRoot) {
         {"/huelink", "/"},
         {"huelink", ""},
     };
-    for (auto [path, dir] : cases) EXPECT_EQ(executableDirectory(path), dir) << path;
+    for (auto [path, dir] : cases)
+        EXPECT_EQ(executableDirectory(path), dir) << path;
 }
 
 TEST(Paths, ExecutablePathNamesThisTestProgram) {

@@ -9,10 +9,11 @@ namespace {
 
 TEST(ColourText, DecimalRedGreenBlueIgnoringAlpha) {
     const std::pair<ColourValue, const char*> cases[] = {
-        {0xFF3F40FD, "63,64,253"}, {0xFF000000, "0,0,0"}, {0xFFFFFFFF, "255,255,255"},
+        {0xFF3F40FD, "63,64,253"}, {0xFF000000, "0,0,0"},    {0xFFFFFFFF, "255,255,255"},
         {0x00010203, "1,2,3"},     {0x7F0A6400, "10,100,0"},
     };
-    for (auto [value, text] : cases) EXPECT_EQ(colourText(value), text);
+    for (auto [value, text] : cases)
+        EXPECT_EQ(colourText(value), text);
 }
 
 struct PickTest : ::testing::Test {
@@ -97,7 +98,8 @@ TEST_F(PickTest, ActivatingClickDoesNotPick) {
 TEST_F(PickTest, ShortReadoutWipesALongerOne) {
     auto field = computeColourField();
     int longest = 0;  // the first field pixel with a ten-character colour
-    while (colourText(field[longest]).size() < 10) ++longest;
+    while (colourText(field[longest]).size() < 10)
+        ++longest;
     pointAt(longest % surfaceWidth, longest / surfaceWidth);
     press(true);
     auto longText = pass();

@@ -20,8 +20,10 @@ struct LineCase {
 std::string describe(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
     }
     return '"' + out + '"';
 }
@@ -50,7 +52,9 @@ TEST(PortSpec, SettingsLineGivesPortAndSpeedOrRejection) {
         {"ser:115200", Opens{1, 115200}},
         {"SER:", Opens{1, 300}},
         {" COM3:9600", Opens{1, 9600}},
-        {"\xEF\xBB\xBF" "COM3:9600", Opens{1, 9600}},
+        {"\xEF\xBB\xBF"
+         "COM3:9600",
+         Opens{1, 9600}},
         {"LPT2:4800", Opens{1, 4800}},
         {":9600", Opens{1, 9600}},
         {"COM3", std::nullopt},

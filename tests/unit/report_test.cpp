@@ -32,7 +32,8 @@ struct ReportTest : ::testing::Test {
     }
     std::string rowText(int row) {
         std::string text;
-        for (int column = 1; column <= textColumns; ++column) text += cellCharacter(row, column);
+        for (int column = 1; column <= textColumns; ++column)
+            text += cellCharacter(row, column);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
 };
@@ -47,8 +48,8 @@ TEST_F(ReportTest, FourLinesNameThePortUpToItsFirstColon) {
         {"COM3:9600", " Error opening COM3:"},
         {"COM3:9600,N", " Error opening COM3:"},
         {"com12:", " Error opening com12:"},
-        {"", " Error opening"},           // missing file: no colon at all
-        {"COM3", " Error opening"},       // nor here
+        {"", " Error opening"},      // missing file: no colon at all
+        {"COM3", " Error opening"},  // nor here
         {"LPT1:a:b", " Error opening LPT1:"},
     };
     for (const ReportCase& c : cases) {

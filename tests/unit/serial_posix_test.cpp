@@ -138,8 +138,8 @@ struct SpeedCase {
 
 TEST_F(SerialLinkTest, OpensWithTheLineSettingsReadBackFromTheBoardSide) {
     const SpeedCase cases[] = {
-        {9600, B9600}, {300, B300}, {115200, B115200}, {4000000, B4000000},
-        {31250, BOTHER}, {250000, BOTHER}, {1, BOTHER}, {4294967295u, BOTHER},
+        {9600, B9600},   {300, B300},      {115200, B115200}, {4000000, B4000000},
+        {31250, BOTHER}, {250000, BOTHER}, {1, BOTHER},       {4294967295u, BOTHER},
     };
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -262,8 +262,7 @@ TEST_F(SerialLinkTest, ABoardThatStopsReadingCostsABoundedWait) {
     std::string chunk(4096, 'x');
     pollfd room{fd, POLLOUT, 0};
     do {
-        while (write(fd, chunk.data(), chunk.size()) > 0) {
-        }
+        while (write(fd, chunk.data(), chunk.size()) > 0) {}
         ASSERT_EQ(errno, EAGAIN);
     } while (poll(&room, 1, 500) > 0);
     ASSERT_TRUE(returnsInTime([this] {
@@ -339,10 +338,12 @@ TEST_F(DeviceMapTest, PortsCountRealUartsThenUsbThenAcmInNumericOrder) {
     device("ttyUSB0");
     device("ttyACM1");
     device("ttyACM0");
-    for (const char* noise : {"ttyUSB", "ttyUSBx", "ttyUSB0.old", "tty1", "ttyAMA0", "console"}) device(noise);
+    for (const char* noise : {"ttyUSB", "ttyUSBx", "ttyUSB0.old", "tty1", "ttyAMA0", "console"})
+        device(noise);
 
     const char* expected[] = {"ttyS1", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB10", "ttyACM0", "ttyACM1"};
-    for (std::uint32_t n = 1; n <= 8; ++n) EXPECT_EQ(port(n), dev(expected[n - 1])) << "port " << n;
+    for (std::uint32_t n = 1; n <= 8; ++n)
+        EXPECT_EQ(port(n), dev(expected[n - 1])) << "port " << n;
     EXPECT_EQ(port(9), "");
     EXPECT_EQ(port(4294967295u), "");
 }

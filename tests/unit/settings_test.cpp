@@ -22,9 +22,7 @@ struct SettingsDirectory : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(directory); }
 
-    void writeFile(const std::string& bytes) {
-        std::ofstream(directory / "huelink.ini", std::ios::binary) << bytes;
-    }
+    void writeFile(const std::string& bytes) { std::ofstream(directory / "huelink.ini", std::ios::binary) << bytes; }
     std::string readLine() { return readSettingsLine(directory.string()); }
 };
 
@@ -44,9 +42,17 @@ TEST_F(SettingsDirectory, FirstLineAsTextModeReadsIt) {
         {"only one CR at the very end removed", "COM3:9600\r\r", "COM3:9600\r"},
         {"lone CR inside kept", "COM3:96\r00\nnext", "COM3:96\r00"},
         {"CR before a CR LF goes with the line end", "COM3:9600\r\r\n", "COM3:9600"},
-        {"byte-order mark kept", "\xEF\xBB\xBF" "COM3:9600\r\n", "\xEF\xBB\xBF" "COM3:9600"},
+        {"byte-order mark kept",
+         "\xEF\xBB\xBF"
+         "COM3:9600\r\n",
+         "\xEF\xBB\xBF"
+         "COM3:9600"},
         {"blanks and tabs kept", " \tCOM3: 9600\t \n", " \tCOM3: 9600\t "},
-        {"NUL bytes kept", "COM3:\0" "9600\n"s, "COM3:\0" "9600"s},
+        {"NUL bytes kept",
+         "COM3:\0"
+         "9600\n"s,
+         "COM3:\0"
+         "9600"s},
         {"empty first line", "\nCOM3:9600\n", ""},
         {"CR LF alone", "\r\nCOM3:9600\n", ""},
         {"empty file", "", ""},

@@ -46,7 +46,8 @@ TEST(SurfaceLock, ExcludesOtherThreadsAcrossNestedAcquisitions) {
                 counter = seen + 1;
             }
         });
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(counter, long(threads) * rounds);
 }
 

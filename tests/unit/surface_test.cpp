@@ -49,7 +49,8 @@ struct SurfaceTest : ::testing::Test {
 
 TEST_F(SurfaceTest, OpensBlackWithCursorHome) {
     for (int y = 0; y < surfaceHeight; ++y)
-        for (int x = 0; x < surfaceWidth; ++x) ASSERT_EQ(readPixel(s, x, y), blackPixel);
+        for (int x = 0; x < surfaceWidth; ++x)
+            ASSERT_EQ(readPixel(s, x, y), blackPixel);
     writeText(s, "A", false);
     EXPECT_TRUE(cellShows(1, 1, 'A'));
 }
@@ -69,7 +70,8 @@ TEST_F(SurfaceTest, PixelsKeepAll32BitsAndIgnoreOutside) {
 
 TEST_F(SurfaceTest, GlyphPaintsAllSixtyFourPixels) {
     for (int x = 0; x < 16; ++x)
-        for (int y = 0; y < 8; ++y) writePixel(s, x, y, 0xFF123456);
+        for (int y = 0; y < 8; ++y)
+            writePixel(s, x, y, 0xFF123456);
     writeText(s, "\xDB ", false);  // full block, then space
     EXPECT_EQ(cellAt(1, 1), cp437Glyphs[0xDB]);
     EXPECT_EQ(cellAt(1, 2), Glyph{});
@@ -106,9 +108,11 @@ TEST_F(SurfaceTest, ControlBytesMoveTheCursor) {
 }
 
 TEST_F(SurfaceTest, TabWritesBlanksOverTheCells) {
-    for (int x = 0; x < 64; ++x) writePixel(s, x, 3, 0xFF00FF00);
+    for (int x = 0; x < 64; ++x)
+        writePixel(s, x, 3, 0xFF00FF00);
     writeText(s, "ab\tc", false);
-    for (int column = 3; column <= 8; ++column) EXPECT_EQ(cellAt(1, column), Glyph{});
+    for (int column = 3; column <= 8; ++column)
+        EXPECT_EQ(cellAt(1, column), Glyph{});
     EXPECT_TRUE(cellShows(1, 9, 'c'));
 }
 
@@ -163,8 +167,10 @@ TEST_F(SurfaceTest, KeysComeOutInOrderOneAndTwoBytes) {
 }
 
 TEST_F(SurfaceTest, SixteenthKeyDropsTheOldest) {
-    for (int i = 0; i < 20; ++i) queueKey(s, std::string(1, static_cast<char>('a' + i)));
-    for (int i = 5; i < 20; ++i) EXPECT_EQ(takeKey(s), std::string(1, static_cast<char>('a' + i)));
+    for (int i = 0; i < 20; ++i)
+        queueKey(s, std::string(1, static_cast<char>('a' + i)));
+    for (int i = 5; i < 20; ++i)
+        EXPECT_EQ(takeKey(s), std::string(1, static_cast<char>('a' + i)));
     EXPECT_EQ(takeKey(s), "");
 }
 
@@ -178,11 +184,10 @@ TEST_F(SurfaceTest, PauseLengthsAndWhereTheyLookForKeys) {
         int ms, keyAt, endsAt;
     };
     const Case cases[] = {
-        {100, -1, 100}, {100, 1, 100},   // looks only at its start
-        {120, 1, 50},   {120, 51, 120},  // looks at 0 and 50
-        {151, 51, 100}, {151, 101, 151}, // looks at 0, 50 and 100
-        {10000, 9899, 9900}, {10000, 9901, 10000},
-        {99, 1, 99},    {1, -1, 1},      {0, -1, 0}, {-5, -1, 0},
+        {100, -1, 100},      {100, 1, 100},    // looks only at its start
+        {120, 1, 50},        {120, 51, 120},   // looks at 0 and 50
+        {151, 51, 100},      {151, 101, 151},  // looks at 0, 50 and 100
+        {10000, 9899, 9900}, {10000, 9901, 10000}, {99, 1, 99}, {1, -1, 1}, {0, -1, 0}, {-5, -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ms << " ms, key at " << c.keyAt);

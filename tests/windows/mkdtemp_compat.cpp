@@ -15,7 +15,8 @@ char* mkdtemp(char* pattern) {
     std::mt19937 random(seed());
     std::uniform_int_distribution<int> pick(0, sizeof(letters) - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        for (std::size_t i = length - 6; i < length; ++i) pattern[i] = letters[pick(random)];
+        for (std::size_t i = length - 6; i < length; ++i)
+            pattern[i] = letters[pick(random)];
         if (CreateDirectoryA(pattern, nullptr)) return pattern;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
     }
