@@ -10,11 +10,14 @@ exclusive open, DTR, Beep's blocking.
 """
 
 import os
+import re
 import select
 import struct
 import termios
 import unittest
+import xml.etree.ElementTree as ET
 
+import pe_resources
 import wine_rig
 from wine_rig import harness
 
@@ -118,6 +121,45 @@ class WindowTest(unittest.TestCase):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
         self.assertEqual(s.program.wait_exit(), 0)
+
+
+def project_version():
+    """The version that CMakeLists.txt gives the project, as text."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
+        found = re.search(r"project\(\s*huelink\s+VERSION\s+([0-9.]+)", f.read())
+    return found.group(1)
+
+
+class ResourceTest(unittest.TestCase):
+    """What Windows and Explorer read from huelink.exe itself."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(harness.PROGRAM, "rb") as f:
+            cls.resources = pe_resources.resources(f.read())
+
+    def test_the_manifest_asks_for_per_monitor_dpi_and_no_elevation(self):
+        self.assertIn((pe_resources.RT_MANIFEST, 1), self.resources, "no manifest for the process (ID 1)")
+        manifest = ET.fromstring(self.resources[(pe_resources.RT_MANIFEST, 1)])
+        settings = {element.tag.split("}")[1]: element.text.strip() for element in manifest.iter()
+                    if element.tag.endswith(("}dpiAware", "}dpiAwareness", "}longPathAware"))}
+        self.assertEqual(settings["dpiAwareness"].split(",")[0].strip(), "PerMonitorV2")
+        self.assertEqual(settings["dpiAware"].lower(), "true/pm", "the fallback before Windows 10 1607")
+        self.assertEqual(settings["longPathAware"], "true")
+        levels = [e.get("level") for e in manifest.iter() if e.tag.endswith("}requestedExecutionLevel")]
+        self.assertEqual(levels, ["asInvoker"])
+        systems = [e.get("Id") for e in manifest.iter() if e.tag.endswith("}supportedOS")]
+        self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", systems, "Windows 10 and 11")
+
+    def test_the_version_resource_carries_the_project_version(self):
+        self.assertIn((pe_resources.RT_VERSION, 1), self.resources, "no version resource")
+        info = pe_resources.version_info(self.resources[(pe_resources.RT_VERSION, 1)])
+        version = project_version()
+        numbers = tuple(int(n) for n in version.split(".")) + (0,) * (4 - len(version.split(".")))
+        self.assertEqual(info["fixed"], (numbers, numbers))
+        self.assertEqual(info["strings"]["FileVersion"], version)
+        self.assertEqual(info["strings"]["ProductVersion"], version)
+        self.assertEqual(info["strings"]["OriginalFilename"], "huelink.exe")
 
 
 class LinkTest(unittest.TestCase):
