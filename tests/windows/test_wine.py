@@ -48,10 +48,14 @@ def tearDownModule():
 
 def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
     """Starts huelink.exe with COM3 mapped to `port`: "pty" for a fresh
-    PtyPort (read continuously, as a board would), a device path, or None for
-    a COM3 that does not exist. Returns a harness.Session."""
+    PtyPort (read continuously, as a board would), a PtyPort of the test's
+    own, a device path, or None for a COM3 that does not exist. Returns a
+    harness.Session."""
     pty = None
-    if port == "pty":
+    if isinstance(port, harness.PtyPort):
+        pty = port
+        prefix.map_port(3, pty.slave_path)
+    elif port == "pty":
         pty = harness.PtyPort()
         test.addCleanup(pty.close)
         prefix.map_port(3, pty.slave_path)
@@ -193,6 +197,22 @@ class LinkTest(unittest.TestCase):
         win.key("a")
         self.assertEqual(s.program.wait_exit(), 0)
         self.assertEqual(s.port.messages(), [b"63,64,253", held.encode(), quick.encode()])
+
+    def test_a_port_whose_xon_and_xoff_characters_are_both_0_opens(self):
+        # Some drivers report both characters as 0, and Windows refuses to set
+        # a port whose XON and XOFF characters are equal.
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        attributes = termios.tcgetattr(pty.master)
+        attributes[6][termios.VSTART] = attributes[6][termios.VSTOP] = b"\0"
+        termios.tcsetattr(pty.master, termios.TCSANOW, attributes)
+        s = field_shown(self, port=pty)
+        cc = s.port.termios()[6]
+        self.assertNotEqual(cc[termios.VSTART], cc[termios.VSTOP])
+        s.window().click_at(0, 0)
+        self.assertEqual(s.port.wait_messages(1), [b"63,64,253"])
+        s.window().key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
 
     def test_a_folder_with_a_non_ascii_name_still_finds_its_settings(self):
         # The path is UTF-8 inside the program; the C runtime's fopen would
