@@ -108,7 +108,7 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
-    def test_minimise_and_restore_keep_field_and_readout(self):
+    def test_minimise_and_restore_keep_field_and_readout_and_a_click_picks(self):
         s = field_shown(self)
         win = s.window()
         text = fm.colour_text(fm.field_colour(300, 100))
@@ -120,6 +120,11 @@ class WindowTest(unittest.TestCase):
         win.activate()
         harness.wait_until(win.mapped, what="the window to be restored")
         win.wait_for_image(shown, what="field and readout after restoring")
+        # The restored window is active: its first click picks.
+        after = fm.colour_text(fm.field_colour(500, 200))
+        win.click_at(500, 200)
+        self.assertEqual(s.port.wait_messages(2), [text.encode(), after.encode()])
+        win.wait_for_image(fm.field_with_readout(after), what="the readout of %s after restoring" % after)
 
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
@@ -293,6 +298,16 @@ class KeyTest(unittest.TestCase):
                 s.window().key(key)
                 self.assertEqual(s.program.wait_exit(), 0)
                 self.doCleanups()
+
+    def test_a_letter_without_a_code_page_437_code_ends_the_program(self):
+        # A Russian layout beside the US one, before the program starts: Wine
+        # learns the keyboard's layout when a program starts. xdotool types
+        # Cyrillic ef on the key of A, in the second group.
+        x_server.tool("setxkbmap", "-layout", "us,ru")
+        self.addCleanup(x_server.tool, "setxkbmap", "-layout", "us")
+        s = field_shown(self)
+        s.window().key("Cyrillic_ef")
+        self.assertEqual(s.program.wait_exit(), 0)
 
     def test_modifiers_alone_and_f10_do_not_end_it_and_leave_keys_working(self):
         s = field_shown(self)
