@@ -13,6 +13,7 @@ import os
 import re
 import select
 import struct
+import subprocess
 import termios
 import unittest
 import xml.etree.ElementTree as ET
@@ -78,6 +79,19 @@ def field_shown(test, ini=b"COM3:9600\n", port="pty"):
     return s
 
 
+def screen_saver(set_to=None):
+    """The session's screen-saver switch (1 on, 0 off) as another program
+    sees it; first set to `set_to` ("0" or "1") for the session when given."""
+    probe = os.path.join(os.path.dirname(harness.PROGRAM), "screen_saver_probe.exe")
+    env = dict(x_server.env)
+    env.update(prefix.env)
+    done = subprocess.run(["wine", probe] + ([set_to] if set_to else []), env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("%s failed (%d)" % (probe, done.returncode))
+    return int(done.stdout)
+
+
 def report_screen(first_line):
     return fm.text_screen([first_line, " Check huelink.ini", " for COM port number and speed",
                            " Check Arduino connection"])
@@ -125,6 +139,28 @@ class WindowTest(unittest.TestCase):
         win.click_at(500, 200)
         self.assertEqual(s.port.wait_messages(2), [text.encode(), after.encode()])
         win.wait_for_image(fm.field_with_readout(after), what="the readout of %s after restoring" % after)
+
+    def test_the_screen_saver_is_off_while_the_window_is_open_and_back_after(self):
+        self.addCleanup(screen_saver, "1")
+        ends = (("a key", lambda s: s.window().key("a")),
+                ("the close button", lambda s: s.x.tool("wmctrl", "-c", "huelink")))
+        for how, end in ends:
+            with self.subTest(how):
+                self.assertEqual(screen_saver("1"), 1)
+                s = field_shown(self)
+                self.assertEqual(screen_saver(), 0, "the screen saver still on while the window is open")
+                end(s)
+                self.assertEqual(s.program.wait_exit(), 0)
+                self.assertEqual(screen_saver(), 1, "the screen saver not restored after " + how)
+                self.doCleanups()
+
+    def test_a_screen_saver_that_was_off_stays_off(self):
+        self.addCleanup(screen_saver, "1")
+        self.assertEqual(screen_saver("0"), 0)
+        s = field_shown(self)
+        s.window().key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+        self.assertEqual(screen_saver(), 0)
 
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
