@@ -307,10 +307,24 @@ bool textFollows() {
     return false;
 }
 
+// The keys of the typing block: letters, digits, punctuation and space.
+bool typingKey(SDL_Scancode code) {
+    return (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_0) ||
+           (code >= SDL_SCANCODE_SPACE && code <= SDL_SCANCODE_SLASH) || code == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+// A key of the typing block that types nothing, with no Ctrl, Alt or logo
+// key held, is a dead key: the layout waits for the next key to make its
+// character. It counts as a key without a code.
+bool deadKey(const SDL_Keysym& key) {
+    return typingKey(key.scancode) && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 && !textFollows();
+}
+
 void handleKeyDown(Display& d, const SDL_KeyboardEvent& e) {
     bool typed = keypadKey(e.keysym.scancode) && textFollows();
     bool altCombination = false;
     std::string entry = keyDownEntry(e.keysym, typed, altCombination);
+    if (entry.empty() && !altCombination && deadKey(e.keysym)) entry = unknownKeyEntry;
     // SDL still sends text for Alt-letter; and text for a key that has queued
     // its own entry here would count it twice.
     d.suppressText = altCombination || !entry.empty();
@@ -322,6 +336,13 @@ void queueTyped(void* surface, std::string_view entry) { queueKey(*static_cast<D
 void handleText(Display& d, const SDL_TextInputEvent& e) {
     if (d.suppressText) return;
     forEachTypedCharacter(e.text, queueTyped, d.surface);
+}
+
+// An input method (IBus, Fcitx) composing takes the keys before they become
+// key-downs and shows what it has so far as editing text; each such step was
+// a key press, which counts as a key without a code.
+void handleEditing(Display& d, const SDL_TextEditingEvent& e) {
+    if (e.text[0] != '\0') queueKey(*d.surface, unknownKeyEntry);
 }
 
 void handleWindowEvent(Display& d, const SDL_WindowEvent& e) {
@@ -366,6 +387,7 @@ void handleEvent(Display& d, const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: handleMouseButton(d, e.button); break;
         case SDL_KEYDOWN: handleKeyDown(d, e.key); break;
         case SDL_TEXTINPUT: handleText(d, e.text); break;
+        case SDL_TEXTEDITING: handleEditing(d, e.edit); break;
         case SDL_WINDOWEVENT: handleWindowEvent(d, e.window); break;
         case SDL_QUIT: queueKey(*d.surface, closeEntry); break;
         default: break;  // wake-ups carry nothing: the flags say what to do
