@@ -162,6 +162,24 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(s.program.wait_exit(), 0)
         self.assertEqual(screen_saver(), 0)
 
+    def test_the_click_that_activates_the_window_does_not_pick(self):
+        s = field_shown(self)
+        win = s.window()
+        # Another program's window in front, away from huelink's.
+        other = harness._track(subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=x_server.env,
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.addCleanup(harness._stop, other)
+        harness.wait_until(lambda: x_server.tool("xdotool", "getactivewindow").stdout.strip() != win.id.encode(),
+                           what="another window to be active")
+        win.click_at(300, 100)
+        harness.wait_until(lambda: x_server.tool("xdotool", "getactivewindow").stdout.strip() == win.id.encode(),
+                           what="huelink to be active after the click")
+        text = fm.colour_text(fm.field_colour(500, 200))
+        win.click_at(500, 200)
+        # The second click's message is the first to arrive.
+        self.assertEqual(s.port.wait_messages(1), [text.encode()])
+        win.wait_for_image(fm.field_with_readout(text), what="the readout of the second click")
+
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
