@@ -556,14 +556,15 @@ def report(results, bench, clicks_per_run, idle_seconds):
     ]
     floors = [r["floor"] for r in results if r.get("floor")]
     if floors:
-        rows.append(("idle floor: a bare thread sleeping 50 ms at a time, beside it", "% of a core", 4,
-                     [f["cpu_percent"] for f in floors], "(the machine's cost of 20 wake-ups/s)", None))
+        rows.append(("idle floor: a bare thread waking as the loop does, beside it", "% of a core", 4,
+                     [f["cpu_percent"] for f in floors], "(the machine's cost of 10 wake-ups/s)", None))
     for role in roles:
         goal, test = "–", None
         if role == "display":
             goal, test = "none without an event or a change", lambda m, hi: m < 0.5
         elif role == "program":
-            goal, test = "the loop's own, about 20/s", lambda m, hi: m <= 21
+            # One sleep per 100 ms pass; a second wake-up in a pass doubles it.
+            goal, test = "the loop's own, about 10/s", lambda m, hi: m <= 11
         rows.append(("wake-ups/s while idle: %s thread" % role, "/s", 2, wakeups(role), goal, test))
     rows += [
         ("peak memory VmHWM after %.0f s" % idle_seconds, "MB", 1, [r["vmhwm_kb"] / 1024 for r in results],
@@ -601,7 +602,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle", type=float, default=30.0, help="seconds of idle measurement")
     parser.add_argument("--clicks", type=int, default=50)
-    parser.add_argument("--idle-floor", help="a bare 20 wake-ups/s sleeper to measure beside the program")
+    parser.add_argument("--idle-floor", help="a bare 10 wake-ups/s sleeper to measure beside the program")
     parser.add_argument("--json", help="also write every figure of every run here")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
