@@ -2,12 +2,12 @@
 
 Called by bench/run, which builds first; can be run alone:
 
-    python3 bench/measure.py --program build-bench/huelink \\
+    PYTHONPATH=tests python3 bench/measure.py --program build-bench/huelink \\
         --core-bench build-bench/bench/huelink_core_bench [--runs 5]
 
 Each run starts a fresh X server (Xvfb) with openbox, a pseudo-terminal as
 the port, and the program in a folder of its own with huelink.ini COM1:9600
-and a com1 link to the pty (the end-to-end tests' rig, tests/e2e/harness.py).
+and a com1 link to the pty (the end-to-end tests' rig, tests/rig).
 In every run:
 
 1. start-up: from exec to the window mapped (openbox's frame around it, as
@@ -40,11 +40,8 @@ import sys
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-
-import field_model as fm  # noqa: E402
-import harness  # noqa: E402
+from rig import field_model as fm
+from rig import harness
 
 STARTUP_DEADLINE = 10.0
 # Two readers of the window, started apart, so that the field is seen sooner
@@ -461,7 +458,7 @@ def one_run(args, number):
         windows.start(time.monotonic())
         field.start()
         program = harness.Program(x.env, program=args.program, port=port)
-        rig.addCleanup(harness._end_program, rig, program)
+        rig.addCleanup(harness.end_program, rig, program)
         session = harness.Session(x, port, program)
         exec_at = program.started
 

@@ -6,7 +6,7 @@ test reads, as the board would.
 What Wine cannot show is checked only on real Windows (see the README):
 exclusive open, DTR, Beep's blocking.
 
-    python3 tests/windows/test_wine.py --program build-win/huelink.exe
+    PYTHONPATH=tests python3 tests/windows/test_wine.py --program build-win/huelink.exe
 """
 
 import os
@@ -16,9 +16,8 @@ import termios
 import unittest
 
 import wine_rig
-from wine_rig import harness
-
-import field_model as fm
+from rig import field_model as fm
+from rig import harness
 
 FIELD_DEADLINE = 60.0
 
