@@ -24,6 +24,7 @@
 
 #include "app/paths.h"
 #include "link/port_spec.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -308,9 +309,8 @@ struct DeviceMapTest : ::testing::Test {
     DeviceRoots roots;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "huelink-devices-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = makeScratchDir("huelink-devices-");
+        ASSERT_FALSE(root.empty());
         roots = {(root / "dev").string(), (root / "sys").string()};
         fs::create_directories(root / "dev");
         fs::create_directories(root / "exe");
