@@ -10,6 +10,7 @@
 #include "link/port_spec.h"
 #include "link/report.h"
 #include "link/settings.h"
+#include "platform/platform.h"
 
 DisplaySurface surface;
 SerialLink serialLink;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/paths.h"
+#include "platform/platform.h"
 #include "link/port_spec.h"
 
 namespace {

@@ -24,6 +24,7 @@
 
 #include "app/paths.h"
 #include "link/port_spec.h"
+#include "platform/platform.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
