@@ -27,9 +27,10 @@ void openWindowOrExit(const std::string& title) {
     std::exit(1);
 }
 
+// The settings file and the comN links are both looked for in `directory`.
 void openLinkOrReport(const std::string& directory) {
     std::string portSpec = composePortSpec(readSettingsLine(directory));
-    if (openLink(portSpec, serialLink) == 0) return;
+    if (openLink(portSpec, directory, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
     endProgram(0);
 }
