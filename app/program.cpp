@@ -1,22 +1,25 @@
 #include "app/program.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/paths.h"
+#include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
 #include "field/pick.h"
 #include "link/port_spec.h"
 #include "link/report.h"
+#include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+
+namespace {
 
 DisplaySurface surface;
 SerialLink serialLink;
 std::int32_t previousButtons = 0;
-
-namespace {
 
 // Without a window no key could ever end the program, so it says why and
 // stops instead of running unseen.
