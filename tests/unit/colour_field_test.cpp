@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/field_reference.h"
+
 namespace {
 
 struct FieldCase {

@@ -4,6 +4,7 @@
 
 #include "display/font.h"
 #include "field/colour_field.h"
+#include "tests/support/field_reference.h"
 
 namespace {
 
