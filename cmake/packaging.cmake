@@ -88,6 +88,15 @@ add_custom_target(huelink_package_files ALL
 # ---- Linux: the system install --------------------------------------------
 
 install(TARGETS huelink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT system)
+# A stripped install (cpack's) also drops the compiler's notes, as Debian's
+# own packages do; plain strip keeps them.
+function(installDropNotes program component)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT ${component} ${ARGN})
+endfunction()
+installDropNotes(${CMAKE_INSTALL_BINDIR}/huelink system)
 install(FILES ${packagingBuild}/huelink.ini DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/huelink
         COMPONENT system)
 install(FILES ${packagingBuild}/${huelinkAppId}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
@@ -107,6 +116,7 @@ install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelin
 
 set(portableFolder huelink-${PROJECT_VERSION})
 install(TARGETS huelink RUNTIME DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
+installDropNotes(${portableFolder}/huelink portable EXCLUDE_FROM_ALL)
 install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README DESTINATION ${portableFolder}
         COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES ${sketchFiles} DESTINATION ${portableFolder}/huelink-receiver COMPONENT portable EXCLUDE_FROM_ALL)

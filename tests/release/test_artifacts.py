@@ -316,6 +316,9 @@ def main():
     parser.add_argument("--dist", default=DIST)
     args, rest = parser.parse_known_args()
     DIST = os.path.abspath(args.dist)
+    missing = [n for n in (DEB, TARBALL, ZIP, "SHA256SUMS") if not os.path.exists(artifact(n))]
+    if missing:
+        sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, harness._interrupted)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
