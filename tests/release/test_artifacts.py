@@ -252,6 +252,13 @@ class PortableFolder(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(folder)), ["README", "huelink", "huelink-receiver", "huelink.ini"])
         with open(os.path.join(folder, "README")) as f:
             self.assertIn("libsdl2-2.0-0", f.read())
+        # What its README promises: SDL2 beside the C and C++ runtimes that
+        # every system has, nothing more.
+        dynamic = harness.run(["readelf", "-d", os.path.join(folder, "huelink")]).stdout.decode()
+        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
+        self.assertLessEqual(needed, {"libSDL2-2.0.so.0", "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
+                                      "libstdc++.so.6", "libgcc_s.so.1"})
+        self.assertIn("libSDL2-2.0.so.0", needed)
         port = fresh_port(self)
         os.symlink(port.slave_path, os.path.join(folder, "com1"))
         x = harness.XServer()
