@@ -49,9 +49,9 @@ PICK = (300, 100)
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 
-_mkdtemp = getattr(harness, "_mkdtemp", None)
-_rmtree = getattr(harness, "_rmtree", None)
-_track = getattr(harness, "_track", lambda proc: proc)
+# Tracked as the rig tracks its own, so that an interrupted run still ends
+# and removes them.
+_mkdtemp, _rmtree, _track = wine_rig._mkdtemp, wine_rig._rmtree, wine_rig._track
 
 
 def project_version():
