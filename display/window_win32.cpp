@@ -12,7 +12,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
