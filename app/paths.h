@@ -1,11 +1,9 @@
-// Where the program lives: the running executable's path, and the two
-// names derived from it (the window title and the settings directory).
+// The two names the program derives from its executable's path (the window
+// title and the settings directory); the path itself comes from
+// platform/platform.h.
 #pragma once
 
 #include <string>
-
-// The full path of the running executable; "" when the system cannot say.
-std::string executablePath();
 
 // The file name without its directory and without its extension: the text
 // after the last directory separator, cut at its last dot.

@@ -1,21 +1,25 @@
 #include "app/program.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/paths.h"
+#include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
 #include "field/pick.h"
 #include "link/port_spec.h"
 #include "link/report.h"
+#include "link/serial.h"
 #include "link/settings.h"
+#include "platform/platform.h"
+
+namespace {
 
 DisplaySurface surface;
 SerialLink serialLink;
 std::int32_t previousButtons = 0;
-
-namespace {
 
 // Without a window no key could ever end the program, so it says why and
 // stops instead of running unseen.
@@ -26,9 +30,10 @@ void openWindowOrExit(const std::string& title) {
     std::exit(1);
 }
 
+// The settings file and the comN links are both looked for in `directory`.
 void openLinkOrReport(const std::string& directory) {
     std::string portSpec = composePortSpec(readSettingsLine(directory));
-    if (openLink(portSpec, serialLink) == 0) return;
+    if (openLink(portSpec, directory, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
     endProgram(0);
 }

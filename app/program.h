@@ -1,16 +1,7 @@
 // The program's frame: start-up in its fixed order, the loop pass, the end.
-// The whole program's state is here: the surface, the link, and the button
-// mask the pick step remembers between passes.
+// The whole program's state lives in program.cpp: the surface, the link, and
+// the button mask the pick step remembers between passes.
 #pragma once
-
-#include <cstdint>
-
-#include "display/surface.h"
-#include "link/serial.h"
-
-extern DisplaySurface surface;
-extern SerialLink serialLink;
-extern std::int32_t previousButtons;
 
 // Opens the display, then the link (reporting and ending on failure), then
 // draws the colour field.

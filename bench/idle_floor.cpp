@@ -1,11 +1,20 @@
 // The least that the program thread's wake-ups can cost on this machine: a
-// thread that does nothing but sleep 50 ms at a time, as the loop's pause
-// does, 20 wake-ups a second. bench/run measures it beside the program while
-// both idle; whatever the program costs above it is the program's own.
+// thread that wakes as the idle loop does. Each pass of the loop looks for a
+// key under the surface's lock and then sleeps its 100 ms pause in one go, so
+// it wakes 10 times a second. bench/run measures this beside the program
+// while both idle; whatever the program costs above it is the program's own.
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 int main() {
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::mutex lock;
+    bool keyArrived = false;  // never set: nothing ends the sleeper but a signal
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (keyArrived) return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }

@@ -2,12 +2,12 @@
 
 Called by bench/run, which builds first; can be run alone:
 
-    python3 bench/measure.py --program build-bench/huelink \\
+    PYTHONPATH=tests python3 bench/measure.py --program build-bench/huelink \\
         --core-bench build-bench/bench/huelink_core_bench [--runs 5]
 
 Each run starts a fresh X server (Xvfb) with openbox, a pseudo-terminal as
 the port, and the program in a folder of its own with huelink.ini COM1:9600
-and a com1 link to the pty (the end-to-end tests' rig, tests/e2e/harness.py).
+and a com1 link to the pty (the end-to-end tests' rig, tests/rig).
 In every run:
 
 1. start-up: from exec to the window mapped (openbox's frame around it, as
@@ -40,11 +40,8 @@ import sys
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-
-import field_model as fm  # noqa: E402
-import harness  # noqa: E402
+from rig import field_model as fm
+from rig import harness
 
 STARTUP_DEADLINE = 10.0
 # Two readers of the window, started apart, so that the field is seen sooner
@@ -461,7 +458,7 @@ def one_run(args, number):
         windows.start(time.monotonic())
         field.start()
         program = harness.Program(x.env, program=args.program, port=port)
-        rig.addCleanup(harness._end_program, rig, program)
+        rig.addCleanup(harness.end_program, rig, program)
         session = harness.Session(x, port, program)
         exec_at = program.started
 
@@ -556,14 +553,15 @@ def report(results, bench, clicks_per_run, idle_seconds):
     ]
     floors = [r["floor"] for r in results if r.get("floor")]
     if floors:
-        rows.append(("idle floor: a bare thread sleeping 50 ms at a time, beside it", "% of a core", 4,
-                     [f["cpu_percent"] for f in floors], "(the machine's cost of 20 wake-ups/s)", None))
+        rows.append(("idle floor: a bare thread waking as the loop does, beside it", "% of a core", 4,
+                     [f["cpu_percent"] for f in floors], "(the machine's cost of 10 wake-ups/s)", None))
     for role in roles:
         goal, test = "–", None
         if role == "display":
             goal, test = "none without an event or a change", lambda m, hi: m < 0.5
         elif role == "program":
-            goal, test = "the loop's own, about 20/s", lambda m, hi: m <= 21
+            # One sleep per 100 ms pass; a second wake-up in a pass doubles it.
+            goal, test = "the loop's own, about 10/s", lambda m, hi: m <= 11
         rows.append(("wake-ups/s while idle: %s thread" % role, "/s", 2, wakeups(role), goal, test))
     rows += [
         ("peak memory VmHWM after %.0f s" % idle_seconds, "MB", 1, [r["vmhwm_kb"] / 1024 for r in results],
@@ -601,7 +599,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--idle", type=float, default=30.0, help="seconds of idle measurement")
     parser.add_argument("--clicks", type=int, default=50)
-    parser.add_argument("--idle-floor", help="a bare 20 wake-ups/s sleeper to measure beside the program")
+    parser.add_argument("--idle-floor", help="a bare 10 wake-ups/s sleeper to measure beside the program")
     parser.add_argument("--json", help="also write every figure of every run here")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)

@@ -1,5 +1,6 @@
 #include "field/colour_field.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -37,16 +38,6 @@ ColumnLevels columnLevels(int x) { return {channelLevel(x + redPhase), channelLe
 ColourValue fieldColour(const ColumnLevels& levels, int rowIndex) {
     return 0xFF000000u | component(levels.red, rowIndex) << 16 | component(levels.green, rowIndex) << 8 |
            component(levels.blue, rowIndex);
-}
-
-std::array<ColourValue, surfaceWidth * surfaceHeight> computeColourField() {
-    std::array<ColourValue, surfaceWidth * surfaceHeight> field{};
-    for (int x = 0; x < surfaceWidth; ++x) {
-        ColumnLevels levels = columnLevels(x);
-        for (int i = 0; i < surfaceHeight; ++i)
-            field[(surfaceHeight - 1 - i) * surfaceWidth + x] = fieldColour(levels, i);
-    }
-    return field;
 }
 
 namespace {

@@ -4,8 +4,6 @@
 // The arithmetic is fixed to the last rounding, so every pixel is exact.
 #pragma once
 
-#include <array>
-
 #include "display/surface.h"
 
 // The three channel levels (0 … 254) of one column, each held as a 32-bit float.
@@ -17,9 +15,6 @@ ColumnLevels columnLevels(int x);
 
 // The field's colour at row index i (0 = bottom row, 255 = top row).
 ColourValue fieldColour(const ColumnLevels& levels, int rowIndex);
-
-// The whole field as it appears on the surface, row 0 at the top.
-std::array<ColourValue, surfaceWidth * surfaceHeight> computeColourField();
 
 // Draws the field pixel by pixel with writePixel, bottom row first.
 void drawColourField(DisplaySurface& s);

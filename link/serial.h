@@ -1,6 +1,6 @@
-// The serial link to the board. One file per system implements opening,
-// writing and closing (serial_posix.cpp on Linux, serial_win32.cpp on
-// Windows); everything about the port specification is platform-free
+// The serial link to the board. serial.cpp implements these operations for
+// every system on the per-system functions of link/serial_system.h;
+// everything about the port specification is platform-free
 // (link/port_spec.h).
 //
 // Principles: the link is write-only; every call reports failure only by its
@@ -18,12 +18,14 @@ struct SerialLink {
     bool isOpen() const { return handle != -1; }
 };
 
-// Interprets `portSpec`, opens and configures its port (8N1, binary, no flow
-// control holding transmission back, DTR raised). 0 with `link` open, or
-// non-zero with nothing held.
-int openLink(const std::string& portSpec, SerialLink& link);
+// Interprets `portSpec`, finds its port (on Linux, a "comN" entry in
+// `linkFolder` names port N's device), opens and configures it (8N1, binary,
+// no flow control holding transmission back, DTR raised). 0 with `link` open,
+// or non-zero with nothing held.
+int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link);
 
-// Writes the colour text, then the single byte 0x0A. Failures are ignored.
+// Writes the colour text, then the single byte 0x0A, each write bounded in
+// time. Failures are ignored.
 void sendColourMessage(SerialLink& link, std::string_view colourText);
 
 // Releases the port; nothing else (no line changes, no flush). Safe when closed.

@@ -24,12 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/paths.h"
-#include "link/port_spec.h"
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // ---- which device is port n --------------------------------------------
 
@@ -65,8 +60,10 @@ std::vector<std::string> consoleDevices(const DeviceRoots& roots) {
     return names;
 }
 
-bool counts(const DeviceRoots& roots, std::string_view family, const std::string& name,
-            const std::vector<std::string>& consoles) {
+// Whether the device `name` of `family` is one of the ports that are counted:
+// not a console, and for ttyS a real UART.
+bool isCountedPort(const DeviceRoots& roots, std::string_view family, const std::string& name,
+                   const std::vector<std::string>& consoles) {
     if (std::find(consoles.begin(), consoles.end(), name) != consoles.end()) return false;
     return family != "ttyS" || isRealUart(roots, name);
 }
@@ -84,7 +81,7 @@ std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_vie
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
     for (auto& [number, name] : found)
-        if (counts(roots, family, name, consoles)) names.push_back(roots.devices + "/" + name);
+        if (isCountedPort(roots, family, name, consoles)) names.push_back(roots.devices + "/" + name);
     return names;
 }
 
@@ -159,22 +156,14 @@ void raiseDtrAndRts(int fd) {
 
 // ---- writing ---------------------------------------------------------
 
-// Three times what `bytes` need on the wire at `speed` (10 bits a byte), and
-// never less than a second.
-Clock::duration writeBound(std::size_t bytes, std::uint32_t speed) {
-    std::uint64_t ms = speed == 0 ? 1000 : 3ull * bytes * 10 * 1000 / speed;
-    return std::chrono::milliseconds(std::max<std::uint64_t>(ms, 1000));
-}
-
-int millisecondsUntil(Clock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+int millisecondsUntil(SerialClock::time_point deadline) {
+    auto left = timeLeft(deadline).count();
+    return static_cast<int>(std::min<decltype(left)>(left, std::numeric_limits<int>::max()));
 }
 
 // Writes as much of `bytes` as the port takes before the deadline; the rest
 // is dropped. Errors (EIO once the board is unplugged) end the write quietly.
-void boundedWrite(int fd, std::string_view bytes, std::uint32_t speed) {
-    Clock::time_point deadline = Clock::now() + writeBound(bytes.size(), speed);
+void writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline) {
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -203,9 +192,9 @@ int queuedOutput(int fd) {
 void letQueuedOutputDrain(int fd, std::uint32_t speed) {
     int queued = queuedOutput(fd);
     if (queued <= 0) return;
-    Clock::time_point deadline = Clock::now() + writeBound(static_cast<std::size_t>(queued), speed);
+    SerialClock::time_point deadline = SerialClock::now() + writeBound(static_cast<std::size_t>(queued), speed);
     while (queuedOutput(fd) > 0) {
-        if (Clock::now() >= deadline) {
+        if (SerialClock::now() >= deadline) {
             (void)ioctl(fd, TCFLSH, TCOFLUSH);
             return;
         }
@@ -215,11 +204,10 @@ void letQueuedOutputDrain(int fd, std::uint32_t speed) {
 
 }  // namespace
 
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& executableDir, const DeviceRoots& roots) {
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots) {
     if (portNumber == 0) return {};
-    if (!executableDir.empty()) {
-        std::string named =
-            executableDir + (executableDir.back() == '/' ? "" : "/") + "com" + std::to_string(portNumber);
+    if (!linkFolder.empty()) {
+        std::string named = linkFolder + (linkFolder.back() == '/' ? "" : "/") + "com" + std::to_string(portNumber);
         // The name counts even when its link dangles: a pinned board that is
         // unplugged must fail the open, not make another device port N.
         struct stat st {};
@@ -228,41 +216,29 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string& execut
     return enumeratedDevice(portNumber, roots);
 }
 
-int openLinkDevice(const std::string& devicePath, std::uint32_t speed, SerialLink& link) {
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder) {
+    return serialDevicePath(portNumber, linkFolder, DeviceRoots{});
+}
+
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
     // Speed 0 would mean "hang up" to the driver.
-    if (devicePath.empty() || speed == 0) return 1;
-    int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return 1;
+    if (speed == 0) return -1;
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
     if (!takeExclusive(fd) || !configure(fd, speed)) {
         close(fd);
-        return 1;
+        return -1;
     }
     raiseDtrAndRts(fd);
-    link.handle = fd;
-    link.speed = speed;
-    return 0;
+    return fd;
 }
 
-int openLink(const std::string& portSpec, SerialLink& link) {
-    std::optional<PortSettings> settings = interpretPortSpec(portSpec);
-    if (!settings) return 1;
-    std::string exePath = executablePath();
-    std::string exeDir = exePath.empty() ? std::string() : executableDirectory(exePath);
-    return openLinkDevice(serialDevicePath(settings->portNumber, exeDir), settings->speed, link);
+void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline) {
+    writeUntil(static_cast<int>(handle), bytes, deadline);
 }
 
-void sendColourMessage(SerialLink& link, std::string_view colourText) {
-    if (!link.isOpen()) return;
-    int fd = static_cast<int>(link.handle);
-    boundedWrite(fd, colourText, link.speed);
-    boundedWrite(fd, "\n", link.speed);
-}
-
-void closeLink(SerialLink& link) {
-    if (!link.isOpen()) return;
-    int fd = static_cast<int>(link.handle);
-    letQueuedOutputDrain(fd, link.speed);
+void closeSerialDevice(std::intptr_t handle, std::uint32_t speed) {
+    int fd = static_cast<int>(handle);
+    letQueuedOutputDrain(fd, speed);
     close(fd);
-    link.handle = -1;
-    link.speed = 0;
 }

@@ -10,10 +10,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string_view>
 
-#include "link/port_spec.h"
+#include "platform/utf16_win32.h"
 
 namespace {
 
@@ -55,20 +54,26 @@ struct WriteRequest {
     std::string bytes;
 };
 
-// Waits for a started write, at most `bound`; a write still running then is
+// Milliseconds to wait for `deadline`, short of INFINITE however far it is.
+DWORD millisecondsUntil(SerialClock::time_point deadline) {
+    auto left = timeLeft(deadline).count();
+    return DWORD(std::min<decltype(left)>(left, INFINITE - 1));
+}
+
+// Waits for a started write until `deadline`; a write still running then is
 // cancelled. false when even the cancellation does not come back: the
 // request must then outlive us.
-bool finishWrite(HANDLE port, WriteRequest& request, std::chrono::milliseconds bound) {
+bool finishWrite(HANDLE port, WriteRequest& request, SerialClock::time_point deadline) {
     HANDLE done = request.overlapped.hEvent;
-    if (WaitForSingleObject(done, DWORD(bound.count())) == WAIT_OBJECT_0) return true;
+    if (WaitForSingleObject(done, millisecondsUntil(deadline)) == WAIT_OBJECT_0) return true;
     CancelIoEx(port, &request.overlapped);
     return WaitForSingleObject(done, cancelBoundMs) == WAIT_OBJECT_0;
 }
 
-// One synchronous write of the whole buffer, bounded in time. Whatever the
-// port did not take by then is dropped; errors (a board unplugged) are
-// ignored, as is a short write.
-void boundedWrite(HANDLE port, std::string_view bytes, std::uint32_t speed) {
+// One synchronous write of the whole buffer, given up at `deadline`.
+// Whatever the port did not take by then is dropped; errors (a board
+// unplugged) are ignored, as is a short write.
+void writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point deadline) {
     auto request = std::make_unique<WriteRequest>();
     request->bytes.assign(bytes);
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -76,7 +81,7 @@ void boundedWrite(HANDLE port, std::string_view bytes, std::uint32_t speed) {
     bool started =
         WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0 ||
         GetLastError() == ERROR_IO_PENDING;
-    if (started && !finishWrite(port, *request, writeBound(bytes.size(), speed))) {
+    if (started && !finishWrite(port, *request, deadline)) {
         request.release();  // still the driver's: a few bytes kept for good
         return;
     }
@@ -85,7 +90,9 @@ void boundedWrite(HANDLE port, std::string_view bytes, std::uint32_t speed) {
 
 }  // namespace
 
-std::wstring serialDeviceName(std::uint32_t portNumber) { return L"\\\\.\\COM" + std::to_wstring(portNumber); }
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& /*linkFolder*/) {
+    return "\\\\.\\COM" + std::to_string(portNumber);
+}
 
 DWORD queueSizeFor(DWORD current, DWORD maximum) {
     if (current != 0) return current;
@@ -118,42 +125,21 @@ void applyLineSettings(DCB& dcb, std::uint32_t speed) {
     }
 }
 
-std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
-    std::uint64_t ms = speed == 0 ? 1000 : 3ull * bytes * 10 * 1000 / speed;
-    return std::chrono::milliseconds(std::clamp<std::uint64_t>(ms, 1000, 60'000));
-}
-
-int openLinkDevice(const std::wstring& device, std::uint32_t speed, SerialLink& link) {
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
     // No sharing: a port another program holds fails here.
-    HANDLE port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE port = CreateFileW(widened(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return 1;
+    if (port == INVALID_HANDLE_VALUE) return -1;
     if (!configure(port, speed)) {
         CloseHandle(port);
-        return 1;
+        return -1;
     }
     (void)EscapeCommFunction(port, SETDTR);  // lines a port lacks are no reason to fail
-    link.handle = reinterpret_cast<std::intptr_t>(port);
-    link.speed = speed;
-    return 0;
+    return reinterpret_cast<std::intptr_t>(port);
 }
 
-int openLink(const std::string& portSpec, SerialLink& link) {
-    std::optional<PortSettings> settings = interpretPortSpec(portSpec);
-    if (!settings) return 1;
-    return openLinkDevice(serialDeviceName(settings->portNumber), settings->speed, link);
+void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline) {
+    writeUntil(reinterpret_cast<HANDLE>(handle), bytes, deadline);
 }
 
-void sendColourMessage(SerialLink& link, std::string_view colourText) {
-    if (!link.isOpen()) return;
-    HANDLE port = reinterpret_cast<HANDLE>(link.handle);
-    boundedWrite(port, colourText, link.speed);
-    boundedWrite(port, "\n", link.speed);
-}
-
-void closeLink(SerialLink& link) {
-    if (!link.isOpen()) return;
-    CloseHandle(reinterpret_cast<HANDLE>(link.handle));
-    link.handle = -1;
-    link.speed = 0;
-}
+void closeSerialDevice(std::intptr_t handle, std::uint32_t /*speed*/) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }

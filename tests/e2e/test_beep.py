@@ -14,8 +14,8 @@ import sys
 import tempfile
 import unittest
 
-import field_model as fm
-import harness
+from rig import field_model as fm
+from rig import harness
 
 RATE = 48000
 REPORT = [" Error opening COM9:",  # the BEL before COM9 draws nothing, moves nothing

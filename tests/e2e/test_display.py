@@ -5,8 +5,8 @@ import os
 import re
 import unittest
 
-import field_model as fm
-import harness
+from rig import field_model as fm
+from rig import harness
 
 FIELD_DEADLINE = 60.0  # sanitizer builds draw the field slowly
 

@@ -4,8 +4,8 @@ SIGTERM end it with status 0; modifiers alone and F10 do not."""
 import signal
 import unittest
 
-import field_model as fm
-import harness
+from rig import field_model as fm
+from rig import harness
 
 FIELD_DEADLINE = 60.0
 

@@ -2,22 +2,18 @@
 huelink.ini and a `com3` link to a pseudo-terminal, under Xvfb and openbox.
 The test reads the pseudo-terminal's master side, as the board would.
 
-Run: python3 tests/e2e/test_link.py --program build/huelink
+Run: PYTHONPATH=tests python3 tests/e2e/test_link.py --program build/huelink
 """
 
 import errno
 import fcntl
 import os
 import select
-import sys
 import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import field_model  # noqa: E402
-import harness  # noqa: E402
+from rig import field_model, harness
 
 REPORT_LINES = [" Check huelink.ini", " for COM port number and speed", " Check Arduino connection"]
 
@@ -47,7 +43,7 @@ class LinkSession:
         self.port = port
         files = {"com3": ("symlink", slave_path)} if slave_path else None
         self.program = harness.Program(self.x.env, ini=ini, files=files)
-        test.addCleanup(harness._end_program, test, self.program)
+        test.addCleanup(harness.end_program, test, self.program)
         self._window = None
 
     def window(self):

@@ -9,8 +9,8 @@ have arrived before the second pick's message."""
 import time
 import unittest
 
-import field_model as fm
-import harness
+from rig import field_model as fm
+from rig import harness
 
 FIELD_DEADLINE = 60.0
 

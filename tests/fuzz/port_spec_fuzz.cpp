@@ -1,7 +1,5 @@
 // Fuzzes the road from the settings file to the port settings: any bytes as
 // huelink.ini, its first line, the port spec, its interpretation.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +8,15 @@
 
 #include "link/port_spec.h"
 #include "link/settings.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 const std::string& scratchDirectory() {
     static const std::string directory = [] {
-        char pattern[] = "/tmp/huelink-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        return std::string(pattern);
+        std::string folder = makeScratchDir("huelink-fuzz-").string();
+        if (folder.empty()) std::abort();
+        return folder;
     }();
     return directory;
 }

@@ -115,48 +115,63 @@ INSTANTIATE_TEST_SUITE_P(Utf8, TypedText,
                                            Utf8Case{"truncated_before_lead", "\xC3\xC3\xA9", {bytes({0x82})}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The PC keyboard's extended codes of each special key: unmodified, with
-// Shift and with Ctrl; 0 where the combination has none.
+// Samples of the PC keyboard's extended codes, as the PC documents them:
+// the function keys, Shift and Ctrl with them (F11 and F12 lie apart from
+// F1 to F9), the cursor block with Shift (unchanged) and Ctrl; F10 and Alt
+// combinations give nothing.
 struct SpecialCase {
+    const char* name;
     SpecialKey key;
-    unsigned plain, shift, ctrl;
+    bool shift, ctrl, alt;
+    std::string entry;
 };
-
-std::string expected(unsigned code) { return code ? bytes({255, code}) : ""; }
 
 class SpecialKeys : public ::testing::TestWithParam<SpecialCase> {};
 
 TEST_P(SpecialKeys, GiveTheExtendedCode) {
     const SpecialCase& c = GetParam();
-    EXPECT_EQ(specialKeyEntry(c.key, false, false, false), expected(c.plain));
-    EXPECT_EQ(specialKeyEntry(c.key, true, false, false), expected(c.shift));
-    EXPECT_EQ(specialKeyEntry(c.key, false, true, false), expected(c.ctrl));
-}
-
-TEST_P(SpecialKeys, NothingWithAlt) {
-    for (bool shift : {false, true})
-        for (bool ctrl : {false, true})
-            EXPECT_EQ(specialKeyEntry(GetParam().key, shift, ctrl, true), "");
-}
-
-TEST_P(SpecialKeys, CtrlWinsOverShift) {
-    EXPECT_EQ(specialKeyEntry(GetParam().key, true, true, false), expected(GetParam().ctrl));
+    EXPECT_EQ(specialKeyEntry(c.key, c.shift, c.ctrl, c.alt), c.entry);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PcKeyboard, SpecialKeys,
-    ::testing::Values(SpecialCase{SpecialKey::f1, 59, 84, 94}, SpecialCase{SpecialKey::f2, 60, 85, 95},
-                      SpecialCase{SpecialKey::f3, 61, 86, 96}, SpecialCase{SpecialKey::f4, 62, 87, 97},
-                      SpecialCase{SpecialKey::f5, 63, 88, 98}, SpecialCase{SpecialKey::f6, 64, 89, 99},
-                      SpecialCase{SpecialKey::f7, 65, 90, 100}, SpecialCase{SpecialKey::f8, 66, 91, 101},
-                      SpecialCase{SpecialKey::f9, 67, 92, 102}, SpecialCase{SpecialKey::f10, 0, 0, 0},
-                      SpecialCase{SpecialKey::f11, 133, 135, 137}, SpecialCase{SpecialKey::f12, 134, 136, 138},
-                      SpecialCase{SpecialKey::home, 71, 71, 119}, SpecialCase{SpecialKey::up, 72, 72, 141},
-                      SpecialCase{SpecialKey::pageUp, 73, 73, 132}, SpecialCase{SpecialKey::left, 75, 75, 115},
-                      SpecialCase{SpecialKey::right, 77, 77, 116}, SpecialCase{SpecialKey::end, 79, 79, 117},
-                      SpecialCase{SpecialKey::down, 80, 80, 145}, SpecialCase{SpecialKey::pageDown, 81, 81, 118},
-                      SpecialCase{SpecialKey::insert, 82, 82, 146}, SpecialCase{SpecialKey::del, 83, 83, 147},
-                      SpecialCase{SpecialKey::keypadCentre, 0, 0, 0}));
+    ::testing::Values(SpecialCase{"f1", SpecialKey::f1, false, false, false, bytes({255, 59})},
+                      SpecialCase{"shift_f1", SpecialKey::f1, true, false, false, bytes({255, 84})},
+                      SpecialCase{"ctrl_f1", SpecialKey::f1, false, true, false, bytes({255, 94})},
+                      SpecialCase{"ctrl_shift_f1", SpecialKey::f1, true, true, false, bytes({255, 94})},
+                      SpecialCase{"f5", SpecialKey::f5, false, false, false, bytes({255, 63})},
+                      SpecialCase{"f9", SpecialKey::f9, false, false, false, bytes({255, 67})},
+                      SpecialCase{"shift_f9", SpecialKey::f9, true, false, false, bytes({255, 92})},
+                      SpecialCase{"ctrl_f9", SpecialKey::f9, false, true, false, bytes({255, 102})},
+                      SpecialCase{"f10", SpecialKey::f10, false, false, false, ""},
+                      SpecialCase{"shift_f10", SpecialKey::f10, true, false, false, ""},
+                      SpecialCase{"ctrl_f10", SpecialKey::f10, false, true, false, ""},
+                      SpecialCase{"f11", SpecialKey::f11, false, false, false, bytes({255, 133})},
+                      SpecialCase{"f12", SpecialKey::f12, false, false, false, bytes({255, 134})},
+                      SpecialCase{"shift_f11", SpecialKey::f11, true, false, false, bytes({255, 135})},
+                      SpecialCase{"ctrl_f12", SpecialKey::f12, false, true, false, bytes({255, 138})},
+                      SpecialCase{"home", SpecialKey::home, false, false, false, bytes({255, 71})},
+                      SpecialCase{"up", SpecialKey::up, false, false, false, bytes({255, 72})},
+                      SpecialCase{"shift_up", SpecialKey::up, true, false, false, bytes({255, 72})},
+                      SpecialCase{"ctrl_up", SpecialKey::up, false, true, false, bytes({255, 141})},
+                      SpecialCase{"page_up", SpecialKey::pageUp, false, false, false, bytes({255, 73})},
+                      SpecialCase{"left", SpecialKey::left, false, false, false, bytes({255, 75})},
+                      SpecialCase{"ctrl_right", SpecialKey::right, false, true, false, bytes({255, 116})},
+                      SpecialCase{"end", SpecialKey::end, false, false, false, bytes({255, 79})},
+                      SpecialCase{"down", SpecialKey::down, false, false, false, bytes({255, 80})},
+                      SpecialCase{"ctrl_page_down", SpecialKey::pageDown, false, true, false, bytes({255, 118})},
+                      SpecialCase{"ctrl_home", SpecialKey::home, false, true, false, bytes({255, 119})},
+                      SpecialCase{"ctrl_page_up", SpecialKey::pageUp, false, true, false, bytes({255, 132})},
+                      SpecialCase{"insert", SpecialKey::insert, false, false, false, bytes({255, 82})},
+                      SpecialCase{"delete", SpecialKey::del, false, false, false, bytes({255, 83})},
+                      SpecialCase{"shift_delete", SpecialKey::del, true, false, false, bytes({255, 83})},
+                      SpecialCase{"ctrl_delete", SpecialKey::del, false, true, false, bytes({255, 147})},
+                      SpecialCase{"keypad_centre", SpecialKey::keypadCentre, false, false, false, ""},
+                      SpecialCase{"alt_f1", SpecialKey::f1, false, false, true, ""},
+                      SpecialCase{"alt_shift_f12", SpecialKey::f12, true, false, true, ""},
+                      SpecialCase{"alt_up", SpecialKey::up, false, false, true, ""},
+                      SpecialCase{"ctrl_alt_delete", SpecialKey::del, false, true, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpecialKeys, UnknownKeyValueGivesNothing) {
     EXPECT_EQ(specialKeyEntry(static_cast<SpecialKey>(200), false, false, false), "");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
 namespace {
 
 TEST(Paths, TitleIsTheFileNameWithoutExtension) {

@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
-#include "app/paths.h"
 #include "link/port_spec.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -283,23 +283,23 @@ TEST_F(SerialLinkTest, AnUnpluggedBoardIsIgnored) {
     EXPECT_FALSE(link.isOpen());
 }
 
-// openLink itself: the port spec's number finds "comN" beside the executable
-// (here the test program), a link to the pseudo-terminal.
-TEST_F(SerialLinkTest, OpensPortNByTheComNLinkBesideTheExecutable) {
-    std::uint32_t port = 1000000 + static_cast<std::uint32_t>(getpid());
-    fs::path comLink = fs::path(executableDirectory(executablePath())) / ("com" + std::to_string(port));
-    fs::create_symlink(pty.slavePath, comLink);
-    int status = openLink(composePortSpec("COM" + std::to_string(port) + ":19200"), link);
-    fs::remove(comLink);
+// openLink itself: the port spec's number finds "comN" in the folder the
+// caller names, a link to the pseudo-terminal.
+TEST_F(SerialLinkTest, OpensPortNByTheComNLinkInTheGivenFolder) {
+    fs::path folder = makeScratchDir("huelink-links-");
+    ASSERT_FALSE(folder.empty());
+    fs::create_symlink(pty.slavePath, folder / "com7");
+    int status = openLink(composePortSpec("COM7:19200"), folder.string(), link);
+    SerialLink rejected;
+    int rejectedStatus = openLink(composePortSpec("COM7:19200,"), folder.string(), rejected);
+    fs::remove_all(folder);
+    EXPECT_NE(rejectedStatus, 0);
+    EXPECT_FALSE(rejected.isOpen());
     ASSERT_EQ(status, 0);
     termios2 t = pty.settings();
     EXPECT_EQ(t.c_cflag & CBAUD, static_cast<tcflag_t>(B19200));
     sendColourMessage(link, "1,2,3");
     EXPECT_EQ(pty.read(6), "1,2,3\n");
-
-    SerialLink rejected;
-    EXPECT_NE(openLink(composePortSpec("COM" + std::to_string(port) + ":19200,"), rejected), 0);
-    EXPECT_FALSE(rejected.isOpen());
 }
 
 // Which device is port n, over a made-up /dev and /sys/class/tty.
@@ -308,9 +308,8 @@ struct DeviceMapTest : ::testing::Test {
     DeviceRoots roots;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "huelink-devices-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = makeScratchDir("huelink-devices-");
+        ASSERT_FALSE(root.empty());
         roots = {(root / "dev").string(), (root / "sys").string()};
         fs::create_directories(root / "dev");
         fs::create_directories(root / "exe");

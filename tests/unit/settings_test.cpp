@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -16,9 +17,8 @@ struct SettingsDirectory : ::testing::Test {
     fs::path directory;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "huelink-settings-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
+        directory = makeScratchDir("huelink-settings-");
+        ASSERT_FALSE(directory.empty());
     }
     void TearDown() override { fs::remove_all(directory); }
 

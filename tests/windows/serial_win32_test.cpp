@@ -101,33 +101,22 @@ TEST(QueueSizes, CurrentElseMaximumElseSixteenKilobytes) {
 }
 
 TEST(DeviceName, ReachesEveryPortNumber) {
-    EXPECT_EQ(serialDeviceName(1), L"\\\\.\\COM1");
-    EXPECT_EQ(serialDeviceName(12), L"\\\\.\\COM12");
-    EXPECT_EQ(serialDeviceName(4294967295u), L"\\\\.\\COM4294967295");
-}
-
-TEST(WriteBound, AtLeastASecondAndThreeTimesTheWireTime) {
-    struct Case {
-        std::size_t bytes;
-        std::uint32_t speed;
-        long long expectedMs;
-    };
-    for (const Case& c : {Case{12, 9600, 1000}, Case{12, 300, 1200}, Case{12, 110, 3272}, Case{1, 0, 1000}}) {
-        EXPECT_EQ(writeBound(c.bytes, c.speed).count(), c.expectedMs) << c.bytes << " bytes at " << c.speed;
-    }
+    EXPECT_EQ(serialDevicePath(1, ""), "\\\\.\\COM1");
+    EXPECT_EQ(serialDevicePath(12, "C:\\Tools"), "\\\\.\\COM12");  // no links looked for
+    EXPECT_EQ(serialDevicePath(4294967295u, ""), "\\\\.\\COM4294967295");
 }
 
 TEST(OpenLinkDevice, AMissingPortFailsAndHoldsNothing) {
     SerialLink link;
-    EXPECT_NE(openLinkDevice(L"\\\\.\\COM250", 9600, link), 0);
+    EXPECT_NE(openLinkDevice("\\\\.\\COM250", 9600, link), 0);
     EXPECT_FALSE(link.isOpen());
-    EXPECT_NE(openLink("COM250:9600,N,8,1,CD,CS,DS,OP,BIN", link), 0);
+    EXPECT_NE(openLink("COM250:9600,N,8,1,CD,CS,DS,OP,BIN", "", link), 0);
     EXPECT_FALSE(link.isOpen());
 }
 
 TEST(OpenLinkDevice, ARejectedSpecOpensNothing) {
     SerialLink link;
-    EXPECT_NE(openLink(",N,8,1,CD,CS,DS,OP,BIN", link), 0);
+    EXPECT_NE(openLink(",N,8,1,CD,CS,DS,OP,BIN", "", link), 0);
     EXPECT_FALSE(link.isOpen());
 }
 

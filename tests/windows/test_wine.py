@@ -6,7 +6,7 @@ test reads, as the board would.
 What Wine cannot show is checked only on real Windows (see the README):
 exclusive open, DTR, Beep's blocking.
 
-    python3 tests/windows/test_wine.py --program build-win/huelink.exe
+    PYTHONPATH=tests python3 tests/windows/test_wine.py --program build-win/huelink.exe
 """
 
 import os
@@ -20,9 +20,8 @@ import xml.etree.ElementTree as ET
 
 import pe_resources
 import wine_rig
-from wine_rig import harness
-
-import field_model as fm
+from rig import field_model as fm
+from rig import harness
 
 FIELD_DEADLINE = 60.0
 
@@ -166,9 +165,9 @@ class WindowTest(unittest.TestCase):
         s = field_shown(self)
         win = s.window()
         # Another program's window in front, away from huelink's.
-        other = harness._track(subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=x_server.env,
+        other = harness.track(subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=x_server.env,
                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        self.addCleanup(harness._stop, other)
+        self.addCleanup(harness.stop_process, other)
         harness.wait_until(lambda: x_server.tool("xdotool", "getactivewindow").stdout.strip() != win.id.encode(),
                            what="another window to be active")
         win.click_at(300, 100)

@@ -1,5 +1,5 @@
 """Running huelink.exe under Wine for the end-to-end tests, on top of the
-Linux rig (tests/e2e/harness.py): the same X server, window manager, input,
+Linux rig (rig.harness): the same X server, window manager, input,
 pixel read-back and pseudo-terminal ports; only the program runs in Wine.
 
 - WinePrefix: a throwaway Wine prefix with a persistent wineserver of its own
@@ -7,8 +7,8 @@ pixel read-back and pseudo-terminal ports; only the program runs in Wine.
   warmed once with wineboot, so that each start of the program is quick.
   COM ports are symlinks in the prefix's dosdevices folder: map_port(3, path)
   makes COM3 the device at `path` (a pty's slave side).
-- WineProgram: huelink.exe copied into a fresh folder with its huelink.ini,
-  started with `wine`; the same interface as harness.Program.
+- WineProgram: huelink.exe in a fresh folder with its huelink.ini, started
+  with `wine`; a harness.Program.
 
 The prefix, the X server and openbox are made once per test module (Wine's
 desktop process stays attached to the first X server it met), each program
@@ -16,21 +16,9 @@ once per test.
 """
 
 import os
-import shutil
 import subprocess
-import sys
-import tempfile
-import time
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(_HERE, "..", "e2e"))
-
-import harness  # noqa: E402  (the Linux rig, reused)
-
-# What the rig ends and removes should a run be interrupted (see harness).
-_track = getattr(harness, "_track", lambda proc: proc)
-_mkdtemp = getattr(harness, "_mkdtemp", lambda prefix: tempfile.mkdtemp(prefix=prefix))
-_rmtree = getattr(harness, "_rmtree", lambda path: shutil.rmtree(path, ignore_errors=True))
+from rig import harness
 
 WINE_ENV = {
     "WINEDEBUG": "-all",                  # no debug channels, no wine32 hint
@@ -51,7 +39,7 @@ class WinePrefix:
     to; every program in this prefix must use the same one."""
 
     def __init__(self, display_env):
-        self.path = _mkdtemp("huelink-wine-")
+        self.path = harness.temp_folder("huelink-wine-")
         self.log_path = self.path + ".wineserver.log"
         self.env = dict(WINE_ENV, WINEPREFIX=self.path)
         self.display_env = dict(display_env)
@@ -60,17 +48,17 @@ class WinePrefix:
         try:
             # In the foreground (-f) so that it is our child and we can end
             # it; persistent (-p) so that it does not exit between programs.
-            self.server = _track(subprocess.Popen(
+            self.server = harness.track(subprocess.Popen(
                 ["wineserver", "-f", "-p"], env=self._merged(), stdin=subprocess.DEVNULL,
                 stdout=self._log, stderr=self._log, start_new_session=True))
             # Its output goes to the log, never to a pipe: the services it
             # starts live on with the server and would keep a pipe open.
-            boot = _track(subprocess.Popen(["wineboot", "-i"], env=self._merged(),
-                                           stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log))
+            boot = harness.track(subprocess.Popen(["wineboot", "-i"], env=self._merged(), stdin=subprocess.DEVNULL,
+                                                  stdout=self._log, stderr=self._log))
             try:
                 status = boot.wait(PREFIX_DEADLINE)
             except subprocess.TimeoutExpired:
-                harness._stop(boot)
+                harness.stop_process(boot)
                 raise harness.Timeout("wineboot did not finish within %.0f s" % PREFIX_DEADLINE) from None
             if status != 0:
                 raise RuntimeError("wineboot failed (%d); see %s" % (status, self.log_path))
@@ -101,9 +89,9 @@ class WinePrefix:
         if self.server is not None and self.server.poll() is None:
             subprocess.run(["wineserver", "-k"], env=self._merged(), timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            harness._stop(self.server, grace=10.0)
+            harness.stop_process(self.server, grace=10.0)
         self._log.close()
-        _rmtree(self.path)
+        harness.remove_folder(self.path)
         try:
             os.remove(self.log_path)
         except OSError:
@@ -116,25 +104,5 @@ class WineProgram(harness.Program):
     environment is `env`; in `subfolder` of the fresh folder when given."""
 
     def __init__(self, prefix, env, program=None, ini=b"COM3:9600\n", name="huelink.exe", subfolder=None):
-        program = program or harness.PROGRAM
-        if not program:
-            raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
-        self.folder = _mkdtemp("huelink-wine-run-")
-        home = self.folder
-        if subfolder:
-            home = os.path.join(self.folder, subfolder)
-            os.mkdir(home)
-        self.path = os.path.join(home, name)
-        shutil.copy2(program, self.path)
-        if ini is not None:
-            with open(os.path.join(home, "huelink.ini"), "wb") as f:
-                f.write(ini)
-        self._out = open(os.path.join(self.folder, "stdout.txt"), "w+b")
-        self._err = open(os.path.join(self.folder, "stderr.txt"), "w+b")
-        run_env = dict(env)
-        run_env.update(prefix.env)
-        self.started = time.monotonic()
-        self.proc = _track(subprocess.Popen(["wine", self.path], cwd=self.folder, env=run_env,
-                                            stdin=subprocess.DEVNULL, stdout=self._out,
-                                            stderr=self._err, start_new_session=True))
-        self.pid = self.proc.pid
+        super().__init__(env, program=program, ini=ini, name=name, extra_env=prefix.env,
+                         subfolder=subfolder, launcher=["wine"])

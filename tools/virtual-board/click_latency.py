@@ -3,7 +3,7 @@ change: huelink under Xvfb and openbox, com1 linked to the virtual board,
 20 presses on points of distinct colours. Prints each latency, the median
 and the maximum. A measurement, not a test: it asserts nothing about time.
 
-    python3 click_latency.py --program build/huelink \\
+    PYTHONPATH=tests python3 tools/virtual-board/click_latency.py --program build/huelink \\
         --board build/virtual-board --firmware build/huelink-receiver.elf
 """
 
@@ -14,8 +14,10 @@ import sys
 import time
 import unittest
 
+import board_test
 import e2e_test
-from e2e_test import board_test, fm, harness
+from rig import field_model as fm
+from rig import harness
 
 CLICKS = 20
 # Held over more than one of huelink's 100 ms passes, so that every press is

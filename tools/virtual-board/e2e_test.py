@@ -3,7 +3,7 @@ huelink under Xvfb and openbox with `com1` beside it linked to the virtual
 board's port, clicks through the X server, and the LED state the board
 prints. The points are chosen from the computed colour field.
 
-    python3 e2e_test.py --program build/huelink \\
+    PYTHONPATH=tests python3 tools/virtual-board/e2e_test.py --program build/huelink \\
         --board build/virtual-board --firmware build/huelink-receiver.elf
 """
 
@@ -20,12 +20,9 @@ import tempfile
 import threading
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-
-import board_test  # noqa: E402
-import field_model as fm  # noqa: E402
-import harness  # noqa: E402
+import board_test
+from rig import field_model as fm
+from rig import harness
 
 FIELD_DEADLINE = 60.0  # sanitizer builds draw the field slowly
 READOUT_WIDTH, READOUT_HEIGHT = fm.READOUT_CELLS * fm.CELL, fm.CELL
@@ -127,7 +124,7 @@ class WrongSpeed(unittest.TestCase):
                 self.doCleanups()
 
 
-RUN_WITH_BOARD = os.path.join(HERE, "..", "run-with-board")
+RUN_WITH_BOARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "run-with-board")
 
 
 class RunCommand:

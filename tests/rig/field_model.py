@@ -13,6 +13,10 @@ import os
 import re
 import struct
 
+__all__ = ["CELL", "HEIGHT", "READOUT_CELLS", "WIDTH", "channel_levels", "colour_field", "colour_text",
+           "crop", "field_colour", "field_with_readout", "load_glyphs", "paste", "readout_pixels",
+           "text_pixels", "text_screen"]
+
 WIDTH, HEIGHT = 640, 256
 CELL = 8
 READOUT_CELLS = 12

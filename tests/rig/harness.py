@@ -1,4 +1,4 @@
-"""End-to-end test rig for huelink: the program as a user meets it.
+"""The program as a user meets it: X server, window manager, port, program.
 
 Each test gets its own X server (Xvfb on a display number the server picks
 itself, so parallel runs never collide) with a real window manager (openbox),
@@ -11,7 +11,7 @@ condition, with a deadline. The only timed pauses shape input (how long a
 button is held, how far apart two presses are), because the program samples
 the mouse once per 100 ms pass.
 
-Typical use in a unittest.TestCase:
+Typical use in a unittest.TestCase (`from rig import field_model, harness`):
 
     s = harness.start(self)                   # X server, WM, port, program
     win = s.window()                          # found, mapped, activated
@@ -22,7 +22,11 @@ Typical use in a unittest.TestCase:
     self.assertEqual(s.program.wait_exit(), 0)
 
 Everything start() makes is torn down by the test's cleanups, pass or fail.
-Building blocks, usable on their own: XServer, PtyPort, Program, Window.
+Building blocks, usable on their own: XServer, PtyPort, Program, Window,
+find_window, Session. For rigs built on this one (Wine, the virtual board,
+the benchmarks): track(), temp_folder() and remove_folder() put a process or
+a folder in the care of the interrupt handler; stop_process() ends one;
+end_program() is start()'s teardown of the program.
 
 The program under test: `--program PATH` on the test file's command line
 (see main()), or the environment variable HUELINK_PROGRAM.
@@ -41,9 +45,16 @@ import threading
 import time
 import unittest
 
+__all__ = ["end_on_signals", "DEADLINE", "PRESS_SPACING", "PROGRAM", "Image", "Program", "ProgramEnded", "PtyPort",
+           "Session", "Timeout", "Window", "XServer", "clean_env", "end_program", "find_window",
+           "main", "parse_ppm", "remove_folder", "run", "start", "stop_process", "temp_folder",
+           "track", "wait_until"]
+
 PROGRAM = os.environ.get("HUELINK_PROGRAM", "")
 
-TESTS_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+# Leak reports from the system's X11 and SDL libraries, not the program's.
+LSAN_SUPPRESSIONS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                  "..", "lsan.supp"))
 
 # The program looks at the mouse once per pass of about 100 ms, and a press
 # counts only when the pass before saw the button up, in an active window,
@@ -67,18 +78,21 @@ _live_processes = set()
 _live_folders = set()
 
 
-def _track(proc):
+def track(proc):
+    """Returns `proc`, which an interrupted run will kill."""
     _live_processes.add(proc)
     return proc
 
 
-def _mkdtemp(prefix):
+def temp_folder(prefix):
+    """A fresh temporary folder, which an interrupted run will remove."""
     path = tempfile.mkdtemp(prefix=prefix)
     _live_folders.add(path)
     return path
 
 
-def _rmtree(path):
+def remove_folder(path):
+    """Removes a folder made by temp_folder()."""
     shutil.rmtree(path, ignore_errors=True)
     _live_folders.discard(path)
 
@@ -138,7 +152,7 @@ def run(args, env=None, timeout=20, check=True, input=None):
     return p
 
 
-def _stop(proc, grace=5.0):
+def stop_process(proc, grace=5.0):
     """Ends a process this rig started: SIGTERM, then SIGKILL after `grace`."""
     if proc is None:
         return
@@ -163,13 +177,10 @@ def clean_env(extra=None):
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
                  "SDL_DISKAUDIOFILE", "XAUTHORITY"):
         env.pop(name, None)
-    # Sanitizer builds: suppress reports from the system's X11/SDL libraries
-    # (files in tests/), keep any options the caller set.
-    for var, supp in (("LSAN_OPTIONS", "lsan.supp"), ("TSAN_OPTIONS", "tsan.supp")):
-        path = os.path.join(TESTS_DIR, supp)
-        if os.path.exists(path):
-            opts = env.get(var, "")
-            env[var] = (opts + ":" if opts else "") + "suppressions=%s:print_suppressions=0" % path
+    # Sanitizer builds: keep any options the caller set.
+    opts = env.get("LSAN_OPTIONS", "")
+    env["LSAN_OPTIONS"] = ((opts + ":" if opts else "")
+                           + "suppressions=%s:print_suppressions=0" % LSAN_SUPPRESSIONS)
     if extra:
         env.update(extra)
     return env
@@ -182,12 +193,12 @@ class XServer:
     def __init__(self, window_manager=True, screen="1024x768x24"):
         self.xvfb = self.wm = None
         self._fds = []
-        self.log_dir = _mkdtemp("huelink-x-")
+        self.log_dir = temp_folder("huelink-x-")
         read_end, write_end = os.pipe()
         try:
             # -displayfd: the server picks an unused display number and
             # writes it to the pipe once it accepts connections.
-            self.xvfb = _track(subprocess.Popen(
+            self.xvfb = track(subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
@@ -214,7 +225,7 @@ class XServer:
                 # openbox sets its EWMH check window before it is ready to
                 # manage windows; --startup runs once it is.
                 ready = os.path.join(self.log_dir, "openbox.ready")
-                self.wm = _track(subprocess.Popen(
+                self.wm = track(subprocess.Popen(
                     ["openbox", "--sm-disable", "--startup", "touch " + ready],
                     env=self.env, stdin=subprocess.DEVNULL,
                     stdout=subprocess.DEVNULL, stderr=self._log_file("openbox.log"),
@@ -250,12 +261,12 @@ class XServer:
         return run(list(args), self.env, timeout=timeout, check=check)
 
     def close(self):
-        _stop(self.wm)
-        _stop(self.xvfb)
+        stop_process(self.wm)
+        stop_process(self.xvfb)
         for fd in self._fds:
             os.close(fd)
         self._fds = []
-        _rmtree(self.log_dir)
+        remove_folder(self.log_dir)
 
 
 class PtyPort:
@@ -350,28 +361,35 @@ class Program:
     a `com1` symlink to its pseudo-terminal. `files` maps further names in
     the folder to bytes (a plain file) or to ("symlink", target).
 
-    Started with `env` (normally an XServer's) plus `extra_env`; stdout and
-    stderr go to files read by stdout()/stderr(). wait_exit(t) gives the exit
-    status (negative: killed by that signal)."""
+    With `subfolder`, all of these are in that folder inside the fresh one,
+    which stays the working directory. Started with `env` (normally an
+    XServer's) plus `extra_env`, through `launcher` (a command that runs the
+    program given to it, such as ["wine"]) when given; stdout and stderr go
+    to files read by stdout()/stderr(). wait_exit(t) gives the exit status
+    (negative: killed by that signal)."""
 
     def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
-                 files=None, extra_env=None):
+                 files=None, extra_env=None, subfolder=None, launcher=()):
         program = program or PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
-        self.folder = _mkdtemp("huelink-run-")
-        self.path = os.path.join(self.folder, name)
+        self.folder = temp_folder("huelink-run-")
+        home = self.folder
+        if subfolder:
+            home = os.path.join(self.folder, subfolder)
+            os.mkdir(home)
+        self.path = os.path.join(home, name)
         try:
             os.link(program, self.path)
         except OSError:
             shutil.copy2(program, self.path)
         if ini is not None:
-            with open(os.path.join(self.folder, "huelink.ini"), "wb") as f:
+            with open(os.path.join(home, "huelink.ini"), "wb") as f:
                 f.write(ini)
         if port is not None:
-            os.symlink(port.slave_path, os.path.join(self.folder, "com1"))
+            os.symlink(port.slave_path, os.path.join(home, "com1"))
         for fname, content in (files or {}).items():
-            target = os.path.join(self.folder, fname)
+            target = os.path.join(home, fname)
             if isinstance(content, tuple) and content[0] == "symlink":
                 os.symlink(content[1], target)
             else:
@@ -382,7 +400,7 @@ class Program:
         run_env = dict(env)
         run_env.update(extra_env or {})
         self.started = time.monotonic()
-        self.proc = _track(subprocess.Popen([self.path], cwd=self.folder, env=run_env,
+        self.proc = track(subprocess.Popen([*launcher, self.path], cwd=self.folder, env=run_env,
                                             stdin=subprocess.DEVNULL, stdout=self._out,
                                             stderr=self._err, start_new_session=True))
         self.pid = self.proc.pid
@@ -440,13 +458,13 @@ class Program:
 
     def stop(self):
         """Ends the program if it still runs: SIGTERM, then SIGKILL."""
-        _stop(self.proc, grace=10.0)
+        stop_process(self.proc, grace=10.0)
 
     def close(self):
         self.stop()
         self._out.close()
         self._err.close()
-        _rmtree(self.folder)
+        remove_folder(self.folder)
 
 
 class Image:
@@ -538,7 +556,7 @@ class Window:
             conv = run(["/usr/bin/convert", "xwd:-", "ppm:-"], self.x.env,
                        input=xwd.communicate(timeout=20)[0])
         finally:
-            _stop(xwd)
+            stop_process(xwd)
         if xwd.returncode != 0:
             raise RuntimeError("xwd failed")
         return parse_ppm(conv.stdout)
@@ -675,13 +693,14 @@ def start(test, ini=b"COM1:9600\n", port=True, name="huelink", files=None,
     if pty:
         test.addCleanup(pty.close)
     program = Program(x.env, ini=ini, port=pty, name=name, files=files, extra_env=extra_env)
-    test.addCleanup(_end_program, test, program)
+    test.addCleanup(end_program, test, program)
     return Session(x, pty, program)
 
 
-def _end_program(test, program):
-    # Stops the program (SIGTERM ends it through its close path), then fails
-    # the test on any sanitizer report it wrote, at exit included.
+def end_program(test, program):
+    """Stops the program (SIGTERM ends it through its close path), then fails
+    `test` (anything with a fail(message)) on any sanitizer report the
+    program wrote, at exit included; removes its folder either way."""
     try:
         program.stop()
         report = program.sanitizer_report()
@@ -699,9 +718,15 @@ def main():
     args, rest = parser.parse_known_args()
     if args.program:
         PROGRAM = os.path.abspath(args.program)
+    end_on_signals()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+def end_on_signals():
+    """An interrupted test run (SIGTERM, SIGINT, SIGHUP) still ends every
+    process and folder the rig made."""
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 def _differences(image, expected, limit=8):

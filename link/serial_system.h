@@ -1,0 +1,59 @@
+// The serial link as each system provides it. link/serial.cpp builds the
+// link's three operations (link/serial.h) on the functions below; one file
+// per system implements them: serial_posix.cpp on Linux (termios), and
+// serial_win32.cpp on Windows (the Win32 communications functions). CMake
+// picks the file.
+//
+// A device is named by UTF-8 text and held by a handle, a file descriptor
+// or a HANDLE, -1 when there is none. No function here shows anything or
+// waits without a bound.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/serial.h"
+
+using SerialClock = std::chrono::steady_clock;
+
+// ---- shared by both systems (serial.cpp) ----------------------------------
+
+// How long writing `bytes` at `speed` bits per second may take: three times
+// their time on the wire, never less than a second, no upper limit.
+std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed);
+
+// The time from now to `deadline`, rounded up to whole milliseconds; 0 once
+// it has passed.
+std::chrono::milliseconds timeLeft(SerialClock::time_point deadline);
+
+// Opens `device` (see openSerialDevice) and fills `link` with its handle and
+// speed. 0 with `link` open, or non-zero with nothing held and `link` as it was.
+int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link);
+
+// ---- one implementation per system ----------------------------------------
+
+// The device that is port `portNumber` (1 = first). On Linux: a "comN" entry
+// in `linkFolder` when there is one (a link the user made, normally),
+// otherwise the N-th real UART ttyS*, then ttyUSB*, then ttyACM*, leaving out
+// the kernel's console. On Windows: "\\.\COMn", the form that reaches every
+// port number; `linkFolder` plays no part. "" when there is no such device.
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder);
+
+// Opens `device` for exclusive use and sets it to `speed` 8N1, binary, no
+// flow control holding transmission back, DTR raised. The handle, or -1 with
+// nothing held: no such device, another program holds it, or the driver
+// refuses the settings.
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed);
+
+// Writes `bytes` to the open device `handle`, giving up at `deadline`: what
+// the port has not taken by then is dropped. Errors (a board unplugged) end
+// the write quietly.
+void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline);
+
+// Releases the open device `handle`, opened at `speed`; no line changes. On
+// Linux, bytes still queued get the time writeBound gives them, and what is
+// stuck then is discarded, so that closing never holds the program up long.
+void closeSerialDevice(std::intptr_t handle, std::uint32_t speed);
