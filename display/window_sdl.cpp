@@ -323,8 +323,9 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_Quit();
         return why;
     }
+    // Hidden for now: showing it waits for the window manager (showWindow).
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceWidth,
-                                surfaceHeight, SDL_WINDOW_SHOWN);
+                                surfaceHeight, SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         std::string why = SDL_GetError();
         SDL_Quit();
@@ -334,7 +335,6 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     if (w.cursor != nullptr) SDL_SetCursor(w.cursor);
     // SDL's inhibit, which the X server drops by itself should the process die.
     SDL_DisableScreenSaver();
-    SDL_RaiseWindow(w.window);
     SDL_StartTextInput();
     return "";
 }
@@ -372,6 +372,13 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     w->surface = &surface;
     why = openWindow(*w, title);
     return why.empty() ? w.release() : nullptr;
+}
+
+// On X11, SDL_ShowWindow returns only once the window manager has mapped the
+// window, which it may do late or never: hence not in startWindow.
+void showWindow(SystemWindow& w) {
+    SDL_ShowWindow(w.window);
+    SDL_RaiseWindow(w.window);
 }
 
 void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {
