@@ -280,14 +280,18 @@ void handleEvent(SystemWindow& w, const SDL_Event& e) {
 
 // ---- starting and stopping ------------------------------------------------
 
-// SDL falls back on drivers that show nothing (offscreen, dummy, evdev) when no
-// window system is reachable: the window would be invisible and no key could
-// ever end the program. Offer SDL only the others; an explicit SDL_VIDEODRIVER
-// in the environment still takes precedence over this hint. Wayland cannot be
-// reached without its environment, and trying anyway makes its library print
-// a complaint, so it is left out then.
+// Drivers that show nothing: with one of them the window would be invisible
+// and no key could ever end the program, so they count as no display.
+bool showsNothing(const std::string& name) { return name == "offscreen" || name == "dummy" || name == "evdev"; }
+
+// SDL falls back on drivers that show nothing when no window system is
+// reachable. Offer SDL only the others; an explicit SDL_VIDEODRIVER in the
+// environment still takes precedence over this hint, so the driver SDL chose
+// is checked again once it is running. Wayland cannot be reached without its
+// environment, and trying anyway makes its library print a complaint, so it
+// is left out then.
 bool offerDriver(const std::string& name) {
-    if (name == "offscreen" || name == "dummy" || name == "evdev") return false;
+    if (showsNothing(name)) return false;
     if (name == "wayland")
         return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
     return true;
@@ -322,6 +326,12 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         std::string why = SDL_GetError();
         SDL_Quit();
         return why;
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    std::string chosen = current != nullptr ? current : "";
+    if (showsNothing(chosen)) {
+        SDL_Quit();
+        return "SDL's video driver \"" + chosen + "\" shows no window";
     }
     // Hidden for now: showing it waits for the window manager (showWindow).
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceWidth,
