@@ -7,6 +7,8 @@
 // schedules, the wait has a deadline of its own while the audio device is
 // open: it is closed once a beep has played.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +56,7 @@ std::vector<std::int16_t> makeTone() {
 
 struct Beeper {
     SDL_AudioDeviceID device = 0;  // 0 while closed
+    bool unavailable = false;      // an open failed: silence from then on
     Clock::time_point checkAt;     // when to see whether the tone has played
     std::vector<std::int16_t> tone = makeTone();
 };
@@ -64,10 +67,35 @@ milliseconds queuedDuration(Uint32 bytes) {
     return milliseconds(std::int64_t(bytes) * 1000 / (beepRate * sizeof(std::int16_t)));
 }
 
-// Opens the audio subsystem and device on demand: an open device costs CPU
-// even when silent. false when there is no audio: then the beep is silence.
-bool openAudio(Beeper& b) {
-    if (b.device != 0) return true;
+// SDL loads the sound libraries itself, and on a machine without a sound card
+// ALSA's library prints its complaints to standard error on every attempt,
+// through an error handler of its own that the program could only replace by
+// linking ALSA itself; offering SDL fewer drivers would silence the machines
+// that have ALSA alone. So standard error points at /dev/null while audio is
+// being opened. That happens on the display thread while the window is open,
+// when no other thread of the program writes to standard error (its one
+// message, that no window opens, comes before there is a window).
+struct QuietStandardError {
+    int saved = -1;  // the real standard error while it is quiet
+
+    QuietStandardError() {
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        if (null == STDERR_FILENO) return;  // standard error was closed: now it goes nowhere for good
+        saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved >= 0) dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
+bool openAudioDevice(Beeper& b) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = beepRate;
@@ -81,6 +109,18 @@ bool openAudio(Beeper& b) {
     }
     SDL_PauseAudioDevice(b.device, 0);
     return true;
+}
+
+// Opens the audio subsystem and device on demand: an open device costs CPU
+// even when silent. false when there is no audio: then the beep is silence,
+// and after one failed attempt it stays silence until the program ends (an
+// attempt takes milliseconds, and a line of BEL bytes would repeat it).
+bool openAudio(Beeper& b) {
+    if (b.device != 0) return true;
+    if (b.unavailable) return false;
+    QuietStandardError quiet;
+    b.unavailable = !openAudioDevice(b);
+    return !b.unavailable;
 }
 
 void closeAudio(Beeper& b) {
