@@ -163,6 +163,15 @@ struct DisplayThreadTest : ::testing::Test {
         std::lock_guard guard(fake.lock);
         return fake.shown.size();
     }
+    // The next key entry, once one arrives (at most 5 s); "" if none does.
+    std::string waitForKey() {
+        std::string key;
+        for (int i = 0; i < 500 && key.empty(); ++i) {
+            key = takeKey(s);
+            if (key.empty()) std::this_thread::sleep_for(milliseconds(10));
+        }
+        return key;
+    }
     void holdShow(bool hold) {
         std::lock_guard guard(fake.lock);
         fake.holdShow = hold;
@@ -235,12 +244,7 @@ TEST_F(DisplayThreadTest, EveryBellReachesTheWindowSystem) {
 TEST_F(DisplayThreadTest, TheCloseEntryIsQueuedAsAKey) {
     open();
     send([](SystemWindow& w) { queueCloseEntry(*w.surface); });  // as the close button does
-    std::string key;
-    for (int i = 0; i < 500 && key.empty(); ++i) {
-        key = takeKey(s);
-        if (key.empty()) std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_EQ(key,
+    EXPECT_EQ(waitForKey(),
               "\xFF"
               "k");
 }
@@ -279,12 +283,7 @@ TEST_F(DisplayThreadTest, AWindowShownLateGetsWhatWasDrawnMeanwhileAndItsEvents)
             if (shown.rect.x0 <= 5 && shown.rect.x1 > 5 && shown.rect.y0 <= 7 && shown.rect.y1 > 7) return true;
         return false;
     }));
-    std::string key;
-    for (int i = 0; i < 500 && key.empty(); ++i) {
-        key = takeKey(s);
-        if (key.empty()) std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_EQ(key,
+    EXPECT_EQ(waitForKey(),
               "\xFF"
               "k");
 }
