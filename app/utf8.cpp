@@ -4,34 +4,40 @@ namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
-bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
+// The well-formed multi-byte sequences, by their lead byte: how long they
+// are and the range their second byte must fall in; every later byte is
+// 80…BF. The second byte's range is what rules out overlong forms (after E0
+// and F0), surrogates (after ED) and code points above U+10FFFF (after F4).
+struct SequenceForm {
+    unsigned char leadLow, leadHigh;
+    std::size_t length;
+    unsigned char secondLow, secondHigh;
+};
 
-// The length of the well-formed sequence at the start of `s`; 0 when there
-// is none. The second byte's range rules out overlong forms (E0, F0),
-// surrogates (ED) and code points above U+10FFFF (F4).
+constexpr SequenceForm sequenceForms[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF}, {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF}, {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+bool inRange(char c, unsigned char low, unsigned char high) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+bool fitsForm(std::string_view s, const SequenceForm& form) {
+    if (s.size() < form.length || !inRange(s[1], form.secondLow, form.secondHigh)) return false;
+    for (std::size_t i = 2; i < form.length; ++i)
+        if (!inRange(s[i], 0x80, 0xBF)) return false;
+    return true;
+}
+
+// The length of the well-formed sequence at the start of non-empty `s`; 0
+// when there is none.
 std::size_t sequenceLength(std::string_view s) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char secondLow = 0x80, secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) secondLow = 0xA0;
-        if (lead == 0xED) secondHigh = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) secondLow = 0x90;
-        if (lead == 0xF4) secondHigh = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() < length || byte(1) < secondLow || byte(1) > secondHigh) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (!isContinuation(byte(i))) return 0;
-    return length;
+    if (inRange(s[0], 0x00, 0x7F)) return 1;
+    for (const SequenceForm& form : sequenceForms)
+        if (inRange(s[0], form.leadLow, form.leadHigh)) return fitsForm(s, form) ? form.length : 0;
+    return 0;
 }
 
 }  // namespace
