@@ -95,7 +95,7 @@ std::string describe(const DeviceRoots& roots, const std::string& path) {
     }
     std::string resolved = resolvedPath(path);
     if (resolved.empty()) return text + "  (dangling: nothing there, so this port does not open)";
-    if (resolved != path) append(text, resolved, "  ");
+    if (resolved != path && resolved != target) append(text, resolved, "  ");
     append(text, deviceDetails(roots, resolved, target), "  ");
     return text;
 }

@@ -96,7 +96,7 @@ TEST_F(PortListTest, ComLinksTakeTheirNumbersAndSayWhatTheyPointAt) {
         "COM2  " + dev("ttyACM0") + "  " + arduino + "  " + dev("serial/by-id/usb-Arduino_Uno-if00"),
         "COM4  " + links() + "/com4 -> " + dev("serial/by-id/usb-gone") +
             "  (dangling: nothing there, so this port does not open)",
-        "COM7  " + links() + "/com7 -> " + dev("ttyACM0") + "  " + dev("ttyACM0") + "  " + arduino + "  " +
+        "COM7  " + links() + "/com7 -> " + dev("ttyACM0") + "  " + arduino + "  " +
             dev("serial/by-id/usb-Arduino_Uno-if00"),
         // The first counted device has no number of its own any more.
         "-     " + dev("ttyUSB0") + "  (counted as COM1, but com1 takes that number)",
