@@ -1,5 +1,6 @@
 #include "app/paths.h"
 
+#include "app/utf8.h"
 #include "platform/platform.h"
 
 std::string programTitle(const std::string& path) {
@@ -7,6 +8,10 @@ std::string programTitle(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string windowTitle(const std::string& executablePath, const std::string& startedAs) {
+    return withInvalidUtf8Replaced(programTitle(executablePath.empty() ? startedAs : executablePath));
 }
 
 std::string executableDirectory(const std::string& path) {

@@ -9,6 +9,11 @@
 // after the last directory separator, cut at its last dot.
 std::string programTitle(const std::string& path);
 
+// The window's title: programTitle of the executable's path, or of the name
+// the program was started by when that path is unknown (""), as UTF-8 (a
+// byte that is not becomes U+FFFD).
+std::string windowTitle(const std::string& executablePath, const std::string& startedAs);
+
 // The directory part of `path`, without a trailing separator, except for a
 // root ("/" or "C:\"), which keeps it.
 std::string executableDirectory(const std::string& path);

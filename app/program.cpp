@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/paths.h"
+#include "app/settings_place.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
@@ -30,20 +31,23 @@ void openWindowOrExit(const std::string& title) {
     std::exit(1);
 }
 
-// The settings file and the comN links are both looked for in `directory`.
-void openLinkOrReport(const std::string& directory) {
-    std::string portSpec = composePortSpec(readSettingsLine(directory));
-    if (openLink(portSpec, directory, serialLink) == 0) return;
+// The settings file is read, and the comN links are looked for, in the
+// folder that settingsPlace picks; without one, the settings line is empty
+// and the report follows.
+void openLinkOrReport(const SettingsPlace& place) {
+    std::string settingsLine = place.hasFile ? readSettingsLine(place.folder) : std::string();
+    std::string portSpec = composePortSpec(settingsLine);
+    if (openLink(portSpec, place.folder, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
     endProgram(0);
 }
 
 }  // namespace
 
-void startUp() {
+void startUp(const std::string& startedAs) {
     std::string path = executablePath();
-    openWindowOrExit(programTitle(path));
-    openLinkOrReport(executableDirectory(path));
+    openWindowOrExit(windowTitle(path, startedAs));
+    openLinkOrReport(settingsPlace(path));
     drawColourField(surface);
 }
 

@@ -85,15 +85,6 @@ std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_vie
     return names;
 }
 
-std::string enumeratedDevice(std::uint32_t portNumber, const DeviceRoots& roots) {
-    std::vector<std::string> consoles = consoleDevices(roots);
-    std::uint32_t seen = 0;
-    for (std::string_view family : {"ttyS", "ttyUSB", "ttyACM"})
-        for (std::string& path : familyDevices(roots, family, consoles))
-            if (++seen == portNumber) return path;
-    return {};
-}
-
 // ---- line settings -------------------------------------------------------
 
 struct StandardSpeed {
@@ -204,16 +195,28 @@ void letQueuedOutputDrain(int fd, std::uint32_t speed) {
 
 }  // namespace
 
+std::string portLinkName(std::uint32_t portNumber) { return "com" + std::to_string(portNumber); }
+
+std::vector<std::string> countedPorts(const DeviceRoots& roots) {
+    std::vector<std::string> consoles = consoleDevices(roots);
+    std::vector<std::string> ports;
+    for (std::string_view family : {"ttyS", "ttyUSB", "ttyACM"})
+        for (std::string& path : familyDevices(roots, family, consoles))
+            ports.push_back(std::move(path));
+    return ports;
+}
+
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots) {
     if (portNumber == 0) return {};
     if (!linkFolder.empty()) {
-        std::string named = linkFolder + (linkFolder.back() == '/' ? "" : "/") + "com" + std::to_string(portNumber);
+        std::string named = linkFolder + (linkFolder.back() == '/' ? "" : "/") + portLinkName(portNumber);
         // The name counts even when its link dangles: a pinned board that is
         // unplugged must fail the open, not make another device port N.
         struct stat st {};
         if (lstat(named.c_str(), &st) == 0) return named;
     }
-    return enumeratedDevice(portNumber, roots);
+    std::vector<std::string> ports = countedPorts(roots);
+    return portNumber <= ports.size() ? ports[portNumber - 1] : std::string();
 }
 
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder) {

@@ -1,9 +1,11 @@
-// Linux details of the serial link (serial_posix.cpp) that its tests reach:
-// which device is port n, looked for under other roots than the system's.
+// Linux details of the serial link (serial_posix.cpp) that its tests and the
+// port listing reach: which device is port n, looked for under other roots
+// than the system's.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/serial_system.h"
 
@@ -13,6 +15,16 @@ struct DeviceRoots {
     std::string devices = "/dev";
     std::string ttyClass = "/sys/class/tty";
 };
+
+// The name of the entry in the link folder that is port `portNumber`:
+// "com3" for port 3, no leading zeros.
+std::string portLinkName(std::uint32_t portNumber);
+
+// The devices that are counted as ports, in their order: the real UARTs
+// ttyS*, then ttyUSB*, then ttyACM*, each family in numeric order, leaving
+// out the kernel's console. The first is port 1 unless a comN link takes
+// that number.
+std::vector<std::string> countedPorts(const DeviceRoots& roots);
 
 // serialDevicePath (link/serial_system.h) with the devices looked for under
 // `roots`: "comN" in `linkFolder` when that name exists there, even as a

@@ -14,12 +14,15 @@ FIELD_DEADLINE = 60.0  # sanitizer builds draw the field slowly
 
 class WindowTest(unittest.TestCase):
     def test_title_is_file_name_and_client_area_is_fixed(self):
-        # The title is the program file's name cut at its last dot.
-        for file_name, title in (("huelink", "huelink"),
-                                 ("colour.picker.bin", "colour.picker")):
+        # The title is the program file's name cut at its last dot; a byte
+        # that is not UTF-8 (0xFF here) shows as U+FFFD. The window is found
+        # by a pattern (xdotool matches only ASCII), the title then compared.
+        for file_name, title, pattern in (("huelink", "huelink", "huelink"),
+                                          ("colour.picker.bin", "colour.picker", "colour.picker"),
+                                          (os.fsdecode(b"hue\xfflink"), "hue\ufffdlink", "hue.+link")):
             with self.subTest(file_name=file_name):
                 s = harness.start(self, name=file_name)
-                win = s.window(title=title)
+                win = s.window(title=pattern)
                 self.assertEqual(win.title(), title)
                 self.assertEqual(win.size(), (640, 256))
                 # Not resizable: the window asks for a fixed size.

@@ -172,11 +172,15 @@ def stop_process(proc, grace=5.0):
 
 def clean_env(extra=None):
     """The environment for programs under test: ours without anything that
-    would steer SDL or the window system elsewhere, plus `extra`."""
+    would steer SDL or the window system elsewhere, and with a configuration
+    folder that does not exist, plus `extra`."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
                  "SDL_DISKAUDIOFILE", "XAUTHORITY"):
         env.pop(name, None)
+    # The user's own settings folder (~/.config/huelink) must not stand in
+    # for a settings file a test leaves out; a test that wants one sets it.
+    env["XDG_CONFIG_HOME"] = os.path.join(os.path.sep, "nonexistent", "huelink-tests")
     # Sanitizer builds: keep any options the caller set.
     opts = env.get("LSAN_OPTIONS", "")
     env["LSAN_OPTIONS"] = ((opts + ":" if opts else "")
@@ -362,14 +366,14 @@ class Program:
     the folder to bytes (a plain file) or to ("symlink", target).
 
     With `subfolder`, all of these are in that folder inside the fresh one,
-    which stays the working directory. Started with `env` (normally an
-    XServer's) plus `extra_env`, through `launcher` (a command that runs the
-    program given to it, such as ["wine"]) when given; stdout and stderr go
-    to files read by stdout()/stderr(). wait_exit(t) gives the exit status
-    (negative: killed by that signal)."""
+    which stays the working directory. Started with `args` after its path,
+    with `env` (normally an XServer's) plus `extra_env`, through `launcher`
+    (a command that runs the program given to it, such as ["wine"]) when
+    given; stdout and stderr go to files read by stdout()/stderr().
+    wait_exit(t) gives the exit status (negative: killed by that signal)."""
 
     def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
-                 files=None, extra_env=None, subfolder=None, launcher=()):
+                 files=None, extra_env=None, subfolder=None, launcher=(), args=()):
         program = program or PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
@@ -400,7 +404,7 @@ class Program:
         run_env = dict(env)
         run_env.update(extra_env or {})
         self.started = time.monotonic()
-        self.proc = track(subprocess.Popen([*launcher, self.path], cwd=self.folder, env=run_env,
+        self.proc = track(subprocess.Popen([*launcher, self.path, *args], cwd=self.folder, env=run_env,
                                             stdin=subprocess.DEVNULL, stdout=self._out,
                                             stderr=self._err, start_new_session=True))
         self.pid = self.proc.pid

@@ -18,6 +18,29 @@ TEST(Paths, TitleIsTheFileNameWithoutExtension) {
         EXPECT_EQ(programTitle(path), title) << path;
 }
 
+TEST(Paths, WindowTitleFallsBackOnTheStartedNameAndIsUtf8) {
+    struct TitleCase {
+        const char* executablePath;
+        const char* startedAs;
+        const char* title;
+    };
+    const TitleCase cases[] = {
+        {"/opt/huelink/huelink", "./other", "huelink"},  // the path wins when known
+        {"", "./huelink", "huelink"},                    // a path too long to be reported
+        {"", "../bin/colour.picker", "colour"},
+        {"", "huelink", "huelink"},
+        {"", "", ""},  // started without even a name
+        {"/x/hue\xFFlink.bin", "", "hue\xEF\xBF\xBDlink"},
+        {"",
+         "/x/K\xFC"
+         "che",
+         "K\xEF\xBF\xBD"
+         "che"},
+    };
+    for (const TitleCase& c : cases)
+        EXPECT_EQ(windowTitle(c.executablePath, c.startedAs), c.title) << c.executablePath << " / " << c.startedAs;
+}
+
 TEST(Paths, DirectoryDropsTheSeparatorExceptAtTheRoot) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/local/bin/huelink", "/usr/local/bin"},

@@ -1,0 +1,135 @@
+// The port listing over a made-up /dev and /sys: USB devices described from
+// their sysfs attributes, by-id names, comN links and what they point at.
+#include "app/port_list_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UsbAttributes {
+    const char* vendor;
+    const char* product;
+    const char* manufacturer;  // nullptr: the device has none
+    const char* productName;
+    const char* serial;
+};
+
+struct PortListTest : ::testing::Test {
+    fs::path root;
+    DeviceRoots roots;
+
+    void SetUp() override {
+        root = makeScratchDir("huelink-list-");
+        ASSERT_FALSE(root.empty());
+        roots = {(root / "dev").string(), (root / "sys" / "class" / "tty").string()};
+        fs::create_directories(root / "dev" / "serial" / "by-id");
+        fs::create_directories(root / "sys" / "class" / "tty");
+        fs::create_directories(root / "links");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::string dev(const std::string& name) { return (root / "dev" / name).string(); }
+    std::string links() { return (root / "links").string(); }
+
+    static void write(const fs::path& file, const char* text) {
+        if (text) std::ofstream(file) << text << "\n";
+    }
+    // A tty whose sysfs device is the interface `tail` below a USB device
+    // folder (as for ttyACM, whose device is the interface itself; for
+    // ttyUSB one level further down).
+    void usbTty(const std::string& name, const std::string& tail, const UsbAttributes& usb) {
+        std::ofstream(root / "dev" / name) << "";
+        fs::path usbDevice = root / "sys" / "devices" / "usb1" / ("1-" + name);
+        fs::create_directories(usbDevice / tail);
+        write(usbDevice / "idVendor", usb.vendor);
+        write(usbDevice / "idProduct", usb.product);
+        write(usbDevice / "manufacturer", usb.manufacturer);
+        write(usbDevice / "product", usb.productName);
+        write(usbDevice / "serial", usb.serial);
+        fs::create_directories(root / "sys" / "class" / "tty" / name);
+        fs::create_directory_symlink(usbDevice / tail, root / "sys" / "class" / "tty" / name / "device");
+    }
+    void byId(const std::string& name, const std::string& device) {
+        fs::create_symlink("../../" + device, root / "dev" / "serial" / "by-id" / name);
+    }
+    std::vector<std::string> listing() { return portListing(roots, links()); }
+};
+
+TEST_F(PortListTest, UsbDevicesInPortOrderWithTheirDescriptionAndStableName) {
+    usbTty("ttyACM0", "1-ttyACM0:1.0", {"2341", "0043", "Arduino (www.arduino.cc)", nullptr, "85734323231351F0A1B1"});
+    usbTty("ttyUSB0", "1-ttyUSB0:1.0/ttyUSB0", {"1a86", "7523", nullptr, "USB Serial", nullptr});
+    byId("usb-Arduino__www.arduino.cc__0043_85734323231351F0A1B1-if00", "ttyACM0");
+    std::ofstream(root / "dev" / "ttyUSB1") << "";  // no sysfs entry: no description
+    const std::vector<std::string> expected = {
+        "COM1  " + dev("ttyUSB0") + "  USB Serial (1a86:7523)",
+        "COM2  " + dev("ttyUSB1"),
+        "COM3  " + dev("ttyACM0") + "  Arduino (www.arduino.cc) (2341:0043) serial 85734323231351F0A1B1  " +
+            dev("serial/by-id/usb-Arduino__www.arduino.cc__0043_85734323231351F0A1B1-if00"),
+    };
+    EXPECT_EQ(listing(), expected);
+}
+
+TEST_F(PortListTest, ComLinksTakeTheirNumbersAndSayWhatTheyPointAt) {
+    usbTty("ttyACM0", "1-ttyACM0:1.0", {"2341", "0043", "Arduino LLC", "Arduino Uno", nullptr});
+    byId("usb-Arduino_Uno-if00", "ttyACM0");
+    std::ofstream(root / "dev" / "ttyUSB0") << "";
+    fs::create_symlink(dev("serial/by-id/usb-Arduino_Uno-if00"), root / "links" / "com1");
+    fs::create_symlink(dev("ttyACM0"), root / "links" / "com7");
+    fs::create_symlink(dev("serial/by-id/usb-gone"), root / "links" / "com4");  // unplugged
+    // Names that are no port's: a leading zero, no number, port 0, too big.
+    for (const char* name : {"com03", "com", "com0", "com4294967296", "COM5", "com5x"})
+        fs::create_symlink(dev("ttyUSB0"), root / "links" / name);
+
+    const std::string arduino = "Arduino LLC Arduino Uno (2341:0043)";
+    const std::vector<std::string> expected = {
+        "COM1  " + links() + "/com1 -> " + dev("serial/by-id/usb-Arduino_Uno-if00") + "  " + dev("ttyACM0") + "  " +
+            arduino,
+        "COM2  " + dev("ttyACM0") + "  " + arduino + "  " + dev("serial/by-id/usb-Arduino_Uno-if00"),
+        "COM4  " + links() + "/com4 -> " + dev("serial/by-id/usb-gone") +
+            "  (dangling: nothing there, so this port does not open)",
+        "COM7  " + links() + "/com7 -> " + dev("ttyACM0") + "  " + arduino + "  " +
+            dev("serial/by-id/usb-Arduino_Uno-if00"),
+        // The first counted device has no number of its own any more.
+        "-     " + dev("ttyUSB0") + "  (counted as COM1, but com1 takes that number)",
+    };
+    EXPECT_EQ(listing(), expected);
+}
+
+TEST_F(PortListTest, NothingToListAndNoFolderToSearch) {
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+    std::ofstream(root / "dev" / "ttyACM0") << "";
+    fs::create_symlink(dev("ttyACM0"), root / "links" / "com2");
+    EXPECT_EQ(portListing(roots, ""), std::vector<std::string>{"COM1  " + dev("ttyACM0")});
+}
+
+TEST_F(PortListTest, DeviceStringsCannotSendTheTerminalCommands) {
+    usbTty("ttyACM0", "1-ttyACM0:1.0",
+           {"2341", "0043", "Evil\x1B]0;owned\x07",
+            "\xC2\x9B"
+            "31mRed\xFF",
+            nullptr});
+    EXPECT_EQ(listing(),
+              std::vector<std::string>{"COM1  " + dev("ttyACM0") + "  Evil?]0;owned? ?31mRed\xEF\xBF\xBD (2341:0043)"});
+}
+
+TEST(Printable, ControlCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(printable("a\tb\x7F"
+                        "c\n"),
+              "a?b?c?");
+    EXPECT_EQ(printable("K\xC3\xBC"
+                        "che \xC2\xA0\xC2\x85"),
+              "K\xC3\xBC"
+              "che \xC2\xA0?");
+    EXPECT_EQ(printable("\xC2"), "\xEF\xBF\xBD");
+}
+
+}  // namespace
