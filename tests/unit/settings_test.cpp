@@ -140,7 +140,7 @@ TEST_F(SettingsDirectory, HugeFilesGiveTheirFirstBytesOnly) {
 TEST_F(SettingsDirectory, MissingFileOrDirectoryGivesEmptyLine) {
     EXPECT_EQ(readLine(), "");
     fs::create_directory(file());
-    fs::create_directory(file() / "COM3:9600");
+    std::ofstream(file() / "COM3.txt", std::ios::binary) << "COM3:9600\n";
     EXPECT_EQ(readLine(), "");
 }
 
