@@ -1,4 +1,4 @@
-#include "display/surface.h"
+#include "display/surface_state.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ void markChanged(DisplaySurface& s, PixelRect r) {
         s.dirty.x1 = std::max(s.dirty.x1, r.x1);
         s.dirty.y1 = std::max(s.dirty.y1, r.y1);
     }
-    if (wasClean && s.hooks.changed) s.hooks.changed();
+    if (wasClean && s.hooks.pixelsChanged) s.hooks.pixelsChanged();
 }
 
 void drawGlyph(DisplaySurface& s, unsigned char code, int row, int column) {

@@ -1,12 +1,13 @@
-// The desktop window behind a DisplaySurface. One file per window system
-// implements this (window_sdl.cpp on Linux, window_win32.cpp on Windows);
-// nothing else in the program talks to the window system.
+// The desktop window behind a DisplaySurface. display_thread.cpp implements
+// this for every window system, over one file per system
+// (display/window_system.h: window_sdl.cpp on Linux, window_win32.cpp on
+// Windows); nothing else in the program talks to the window system.
 //
 // The window lives on a display thread of its own, which owns every window
-// system call: it creates the window, collects events about every 10 ms and
-// feeds them to the surface (display/surface.h), and presents what
-// copyChanged() hands it: changes within about 10 ms, the whole image on
-// expose and on focus change. It sleeps when nothing happens.
+// system call: it creates the window, collects events and feeds them to the
+// surface (display/surface_feed.h), and presents what copyChanged() hands it:
+// changes within about 10 ms, the whole image on expose and on focus change.
+// It sleeps when nothing happens.
 #pragma once
 
 #include <string>

@@ -1,21 +1,16 @@
 // The window on Win32 (GDI). This is the only file of the program that talks
 // to the window system on Windows, and every window call in it runs on the
-// display thread, which registers the class, creates the window, runs its
-// message loop and destroys it again.
+// display thread (see display/window_system.h), which registers the class,
+// creates the window, runs its message loop and destroys it again.
 //
-// Waking the display thread: it sleeps in MsgWaitForMultipleObjects on its
-// messages and on one event, so an idle window costs no CPU. Other threads
-// never touch the window: they set an atomic request flag (pixels changed,
-// stop) and set the event; the display thread reads the flags whenever it
-// wakes. A wait has a timeout only while a presentation is scheduled: changes
-// are presented at most every 10 ms, so a long drawing is coalesced into few
-// updates.
+// The display thread sleeps in MsgWaitForMultipleObjects on its messages and
+// on one event, which other threads set to wake it.
 //
 // The image is a 32-bit top-down DIB section; the surface's changes are copied
 // into it and drawn with SetDIBitsToDevice, never stretched.
-#include "display/window.h"
-
 #include <windows.h>
+// after windows.h, which they build on
+#include <imm.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -23,23 +18,23 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "display/activation.h"
 #include "display/keys.h"
+#include "display/window_system.h"
+#include "platform/utf16_win32.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = DisplayClock;
 using std::chrono::milliseconds;
 
-constexpr auto presentInterval = milliseconds(10);
-constexpr const char* closeEntry =
-    "\xFF"
-    "k";
 constexpr const wchar_t* windowClassName = L"huelink.window";
 constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
@@ -97,52 +92,27 @@ private:
     std::thread thread_;
 };
 
-// ---- the display thread's state ------------------------------------------
+}  // namespace
 
-struct Display {
+// ---- the window -------------------------------------------------------------
+
+struct SystemWindow {
+    DisplayThread* thread = nullptr;
     DisplaySurface* surface = nullptr;
-    std::wstring title;
-    std::thread thread;
-
-    // Start-up handshake: the thread reports once whether the window is ready.
-    std::mutex startLock;
-    std::condition_variable startSignal;
-    bool startDone = false;
-    std::string startFailure;  // empty on success
-
-    // Requests from other threads, read by the display thread when it wakes.
-    HANDLE wake = nullptr;  // auto-reset event
-    std::atomic<bool> changePending{false};
-    std::atomic<bool> stopRequested{false};
-
-    // Owned by the display thread.
+    HANDLE wake = nullptr;  // auto-reset event, set by other threads
     HWND window = nullptr;
     HBITMAP image = nullptr;
     std::uint32_t* imageBits = nullptr;
     bool trackingLeave = false;  // TrackMouseEvent is armed for WM_MOUSELEAVE
+    bool active = false;         // as last reported to the surface
     POINT frameSize{};           // the window's outer size for a 640 × 256 client area
-    std::optional<Clock::time_point> presentDue;
-    Clock::time_point lastPresent;
-
     Beeper beeper;
 };
 
-void reportStart(Display& d, std::string failure) {
-    std::lock_guard guard(d.startLock);
-    d.startFailure = std::move(failure);
-    d.startDone = true;
-    d.startSignal.notify_all();
-}
+namespace {
 
 std::string lastErrorText(const char* what) {
     return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
-}
-
-std::wstring widened(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(std::size_t(std::max(n, 0)), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
-    return wide;
 }
 
 // ---- presentation -----------------------------------------------------------
@@ -161,32 +131,12 @@ BITMAPINFO imageFormat(int width, int height) {
 // Draws rectangle `r` of the image. The rows of `r` are handed over as an
 // image of their own (whole scan lines, starting at row 0), which keeps the
 // source coordinates free of the top-down/bottom-up question.
-void drawRect(Display& d, HDC dc, PixelRect r) {
+void drawRect(const SystemWindow& w, HDC dc, PixelRect r) {
     int rows = r.y1 - r.y0;
     BITMAPINFO info = imageFormat(surfaceWidth, rows);
-    const std::uint32_t* firstRow = d.imageBits + std::size_t(r.y0) * surfaceWidth;
+    const std::uint32_t* firstRow = w.imageBits + std::size_t(r.y0) * surfaceWidth;
     SetDIBitsToDevice(dc, r.x0, r.y0, DWORD(r.x1 - r.x0), DWORD(rows), r.x0, 0, 0, UINT(rows), firstRow, &info,
                       DIB_RGB_COLORS);
-}
-
-// Copies the changed pixels (or all) into the image and draws them. The
-// surface's lock is held only inside copyChanged.
-void present(Display& d, bool whole) {
-    d.lastPresent = Clock::now();
-    d.presentDue.reset();
-    GdiFlush();  // GDI must be done with the image before it is written
-    PixelRect r = copyChanged(*d.surface, d.imageBits, surfaceWidth, whole);
-    if (r.empty()) return;
-    if (HDC dc = GetDC(d.window)) {
-        drawRect(d, dc, r);
-        ReleaseDC(d.window, dc);
-    }
-}
-
-// A change was reported: present at once if the last presentation is at least
-// 10 ms old, else when it is, taking along whatever changes in between.
-void schedulePresent(Display& d) {
-    if (!d.presentDue) d.presentDue = std::max(Clock::now(), d.lastPresent + presentInterval);
 }
 
 // ---- window geometry ------------------------------------------------------
@@ -194,7 +144,7 @@ void schedulePresent(Display& d) {
 // Makes the client area exactly 640 × 256, whatever the frame measures at the
 // window's DPI (measured, not computed, so no DPI arithmetic can be off), and
 // remembers that outer size for limitSize.
-void fitClientArea(Display& d, bool centre) {
+void fitClientArea(SystemWindow& d, bool centre) {
     RECT frame{}, client{};
     GetWindowRect(d.window, &frame);
     GetClientRect(d.window, &client);
@@ -215,7 +165,7 @@ void fitClientArea(Display& d, bool centre) {
 // the smallest size are both the fitted one, and a maximised window stays
 // where it was. (Measured here it would be wrong while the window is
 // minimised, so the size fitClientArea found is used.)
-void limitSize(const Display& d, MINMAXINFO& limits) {
+void limitSize(const SystemWindow& d, MINMAXINFO& limits) {
     if (d.frameSize.x == 0) return;  // not fitted yet
     limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = d.frameSize;
     WINDOWPLACEMENT placement{};
@@ -224,18 +174,56 @@ void limitSize(const Display& d, MINMAXINFO& limits) {
         limits.ptMaxPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
 }
 
-// The image is shown pixel for pixel: the process tells Windows that it
-// handles DPI itself, per monitor where the system offers it.
-void becomeDpiAware() {
-    // SetProcessDpiAwarenessContext exists from Windows 10 1703 on; looked
-    // up at run time so that the program still starts on older systems.
-    using SetContext = BOOL(WINAPI*)(HANDLE);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    FARPROC found = user32 ? GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
-    auto setContext = reinterpret_cast<SetContext>(reinterpret_cast<void*>(found));
-    const auto perMonitorAwareV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
-    if (setContext && setContext(perMonitorAwareV2)) return;
-    SetProcessDPIAware();
+// AdjustWindowRectExForDpi exists from Windows 10 1607 on; looked up at run
+// time so that the program still starts on older systems (which send
+// WM_DPICHANGED without it only to per-monitor v1 programs, from 8.1 on).
+using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+AdjustForDpi adjustWindowRectExForDpi() {
+    static const AdjustForDpi found = [] {
+        HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        FARPROC address = user32 ? GetProcAddress(user32, "AdjustWindowRectExForDpi") : nullptr;
+        return reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(address));
+    }();
+    return found;
+}
+
+// The window has reached a monitor of another DPI (the manifest makes the
+// program per-monitor aware, so Windows never stretches the image): it goes
+// where Windows suggests, with the frame of the new DPI around a client area
+// of exactly 640 × 256, measured again afterwards.
+void followDpi(SystemWindow& d, UINT dpi, const RECT& suggested) {
+    RECT frame{0, 0, surfaceWidth, surfaceHeight};
+    AdjustForDpi adjust = adjustWindowRectExForDpi();
+    if (adjust && adjust(&frame, windowStyle, FALSE, 0, dpi))
+        d.frameSize = {frame.right - frame.left, frame.bottom - frame.top};
+    else
+        d.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};
+    // frameSize first: limitSize holds every resize to it.
+    SetWindowPos(d.window, nullptr, suggested.left, suggested.top, d.frameSize.x, d.frameSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    fitClientArea(d, false);
+}
+
+// ---- the screen saver -----------------------------------------------------
+
+// Keeping the display on does not stop the screen saver, so the window
+// switches it off while it is open. Only for this session (no
+// SPIF_UPDATEINIFILE): a program that dies before it can restore the setting
+// leaves it off at most until the next logon. It is restored when the window
+// closes, when the session ends, and at exit by any other path.
+std::atomic<bool> screenSaverToRestore{false};
+
+void restoreScreenSaver() {
+    if (screenSaverToRestore.exchange(false)) SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}
+
+void switchScreenSaverOff() {
+    static const bool restoredAtExit = std::atexit(restoreScreenSaver) == 0;
+    (void)restoredAtExit;
+    BOOL active = FALSE;
+    if (!SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0) || !active) return;
+    if (SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0)) screenSaverToRestore = true;
 }
 
 // ---- input --------------------------------------------------------------
@@ -260,11 +248,13 @@ std::optional<SpecialKey> specialKeyFor(unsigned virtualKey) {
     }
 }
 
-Display* displayOf(HWND window) { return reinterpret_cast<Display*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+SystemWindow* windowOf(HWND window) {
+    return reinterpret_cast<SystemWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
 
-bool keyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+bool isKeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
-void trackLeave(Display& d) {
+void trackLeave(SystemWindow& d) {
     if (d.trackingLeave) return;
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, d.window, 0};
     d.trackingLeave = TrackMouseEvent(&track) != 0;
@@ -272,7 +262,7 @@ void trackLeave(Display& d) {
 
 // Where the pointer is now, when it is over the client area: activation
 // without a movement must still know that the pointer is inside.
-void notePointerNow(Display& d) {
+void notePointerNow(SystemWindow& d) {
     POINT p{};
     if (!GetCursorPos(&p) || WindowFromPoint(p) != d.window) return;
     ScreenToClient(d.window, &p);
@@ -280,45 +270,54 @@ void notePointerNow(Display& d) {
     trackLeave(d);
 }
 
-void onPointerMove(Display& d, LPARAM position) {
+void onPointerMove(SystemWindow& d, LPARAM position) {
     pointerMoved(*d.surface, GET_X_LPARAM(position), GET_Y_LPARAM(position));
     trackLeave(d);
 }
 
 // Buttons capture the pointer while any is down, so that a release outside
 // the window is still seen and a drag out reports outside coordinates.
-void onButton(Display& d, int bit, bool down, LPARAM position) {
+void onButton(SystemWindow& d, int bit, bool down, LPARAM position) {
     onPointerMove(d, position);  // where the press happened, should no motion have told us
     buttonChanged(*d.surface, bit, down);
-    bool anyDown = keyDown(VK_LBUTTON) || keyDown(VK_RBUTTON) || keyDown(VK_MBUTTON) || keyDown(VK_XBUTTON1) ||
-                   keyDown(VK_XBUTTON2);
+    bool anyDown = isKeyDown(VK_LBUTTON) || isKeyDown(VK_RBUTTON) || isKeyDown(VK_MBUTTON) || isKeyDown(VK_XBUTTON1) ||
+                   isKeyDown(VK_XBUTTON2);
     if (down)
         SetCapture(d.window);
     else if (!anyDown)
         ReleaseCapture();
 }
 
-void onActivate(Display& d, WPARAM state) {
-    bool active = LOWORD(state) != WA_INACTIVE && HIWORD(state) == 0;  // HIWORD: minimised
-    activationChanged(*d.surface, active);
-    if (active) notePointerNow(d);
-    present(d, true);
+// The active state from the facts, whichever message brought the news (see
+// display/activation.h); the whole image is shown again on each change.
+void updateActivation(SystemWindow& d) {
+    auto report = activationToReport(d.active, GetForegroundWindow() == d.window, IsIconic(d.window) != 0);
+    if (!report) return;
+    d.active = *report;
+    activationChanged(*d.surface, d.active);
+    if (d.active) notePointerNow(d);
+    presentWholeImage(*d.thread, d);
 }
 
-void onCharacter(Display& d, WPARAM unit) {
-    // Characters beyond the BMP come as two surrogates; code page 437 has none.
-    if (unit >= 0xD800 && unit <= 0xDFFF) return;
-    std::string entry = characterEntry(char32_t(unit));
+// Another window took the capture (a system dialog, Ctrl+Alt+Del): the
+// releases will never come here, so no button may stay down.
+void releaseAllButtons(SystemWindow& d) {
+    for (int bit : {leftButton, rightButton, middleButton, extraButton1, extraButton2})
+        buttonChanged(*d.surface, bit, false);
+}
+
+void onCharacter(SystemWindow& d, WPARAM unit) {
+    std::string entry = utf16UnitEntry(char16_t(unit));
     if (!entry.empty()) queueKey(*d.surface, entry);
 }
 
-void onKeyDown(Display& d, WPARAM virtualKey) {
+void onKeyDown(SystemWindow& d, WPARAM virtualKey) {
     auto special = specialKeyFor(UINT(virtualKey));
     if (!special) return;  // characters come as WM_CHAR
     // Alt without Ctrl arrives as WM_SYSKEYDOWN, never here. With Ctrl, only
     // the left Alt counts as Alt: AltGr (reported as Ctrl + right Alt) keeps
     // its Ctrl meaning, as on Linux.
-    std::string entry = specialKeyEntry(*special, keyDown(VK_SHIFT), keyDown(VK_CONTROL), keyDown(VK_LMENU));
+    std::string entry = specialKeyEntry(*special, isKeyDown(VK_SHIFT), isKeyDown(VK_CONTROL), isKeyDown(VK_LMENU));
     if (!entry.empty()) queueKey(*d.surface, entry);
 }
 
@@ -326,8 +325,14 @@ void onKeyDown(Display& d, WPARAM virtualKey) {
 // swallows the next key: only Alt-Space opens the window menu.
 bool swallowKeyMenu(WPARAM command, LPARAM key) { return (command & 0xFFF0) == SC_KEYMENU && key != ' '; }
 
+// The screen saver does not start over the active window, even where the
+// switch above could not be thrown.
+bool refuseScreenSaver(const SystemWindow& d, WPARAM command) {
+    return (command & 0xFFF0) == SC_SCREENSAVE && d.active;
+}
+
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    Display* d = displayOf(window);
+    SystemWindow* d = windowOf(window);
     if (d == nullptr) {
         if (message == WM_NCCREATE) {
             auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
@@ -341,11 +346,22 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             PAINTSTRUCT paint;
             BeginPaint(window, &paint);
             EndPaint(window, &paint);
-            present(*d, true);
+            presentWholeImage(*d->thread, *d);
             return 0;
         }
         case WM_ERASEBKGND: return 1;  // every pixel is painted from the image
-        case WM_ACTIVATE: onActivate(*d, w); return 0;
+        case WM_ACTIVATE:              // DefWindowProc then gives the window the keyboard focus
+        case WM_SIZE:
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: updateActivation(*d); break;
+        // The click that activates the window is eaten, so it never picks:
+        // no button-down arrives for it, however the polls fall.
+        case WM_MOUSEACTIVATE:
+            if (LOWORD(l) == HTCLIENT) return MA_ACTIVATEANDEAT;
+            break;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(l) != window) releaseAllButtons(*d);
+            return 0;
         case WM_MOUSEMOVE: onPointerMove(*d, l); return 0;
         case WM_MOUSELEAVE:
             d->trackingLeave = false;
@@ -362,19 +378,25 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             onButton(*d, GET_XBUTTON_WPARAM(w) == XBUTTON1 ? extraButton1 : extraButton2, message == WM_XBUTTONDOWN, l);
             return TRUE;
         case WM_CHAR: onCharacter(*d, w); return 0;
+        // A dead key types nothing yet; it counts as a key all the same.
+        // (WM_SYSDEADCHAR comes with Alt, whose combinations queue nothing.)
+        case WM_DEADCHAR: queueKey(s, unknownKeyEntry); return 0;
         case WM_KEYDOWN: onKeyDown(*d, w); return 0;
         case WM_SYSCOMMAND:
-            if (swallowKeyMenu(w, l)) return 0;
+            if (swallowKeyMenu(w, l) || refuseScreenSaver(*d, w)) return 0;
             break;
-        case WM_CLOSE: queueKey(s, closeEntry); return 0;  // the window stays open
+        case WM_ENDSESSION:
+            if (w) restoreScreenSaver();  // the process may be ended without another word
+            return 0;
+        case WM_CLOSE: queueCloseEntry(s); return 0;  // the window stays open
         case WM_GETMINMAXINFO: limitSize(*d, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
-        case WM_DPICHANGED: fitClientArea(*d, false); return 0;
+        case WM_DPICHANGED: followDpi(*d, HIWORD(w), *reinterpret_cast<const RECT*>(l)); return 0;
         default: break;
     }
     return DefWindowProcW(window, message, w, l);
 }
 
-// ---- the display thread ---------------------------------------------------
+// ---- starting and stopping ------------------------------------------------
 
 bool registerClass() {
     WNDCLASSEXW windowClass{};
@@ -387,7 +409,7 @@ bool registerClass() {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-std::string makeImage(Display& d) {
+std::string makeImage(SystemWindow& d) {
     BITMAPINFO info = imageFormat(surfaceWidth, surfaceHeight);
     void* bits = nullptr;
     d.image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -396,49 +418,31 @@ std::string makeImage(Display& d) {
     return "";
 }
 
-// The class, the image, the window; "" on success, else the reason, with
-// everything made so far undone.
-std::string startWindow(Display& d) {
+void closeWakeEvent(SystemWindow& d) {
+    if (d.wake != nullptr) CloseHandle(d.wake);
+    d.wake = nullptr;
+}
+
+// The class, the image, the window; "" on success, else the reason.
+std::string openWindow(SystemWindow& d, const std::string& title) {
     if (!registerClass()) return lastErrorText("RegisterClassEx");
     if (std::string why = makeImage(d); !why.empty()) return why;
-    d.window = CreateWindowExW(0, windowClassName, d.title.c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    d.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &d);
-    if (d.window == nullptr) {
-        std::string why = lastErrorText("CreateWindowEx");
-        DeleteObject(d.image);
-        d.image = nullptr;
-        return why;
-    }
+    if (d.window == nullptr) return lastErrorText("CreateWindowEx");
+    // No input method for the window: a key must reach it as a key, not
+    // start a composition.
+    ImmAssociateContext(d.window, nullptr);
     fitClientArea(d, true);
     ShowWindow(d.window, SW_SHOWNORMAL);
     SetForegroundWindow(d.window);
     SetFocus(d.window);
     UpdateWindow(d.window);
-    // Keeps the display on (and so the screen saver off) for as long as this
-    // thread runs; the system drops the request by itself if the process dies.
+    // Keeps the display on for as long as this thread runs; the system drops
+    // the request by itself if the process dies.
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    switchScreenSaverOff();
     return "";
-}
-
-void stopWindow(Display& d) {
-    SetThreadExecutionState(ES_CONTINUOUS);
-    DestroyWindow(d.window);
-    d.window = nullptr;
-    DeleteObject(d.image);
-    d.image = nullptr;
-    d.beeper.stop();
-}
-
-// Acts on what other threads asked for, and on what has fallen due.
-void doRequests(Display& d) {
-    if (d.changePending.exchange(false)) schedulePresent(d);
-    if (d.presentDue && *d.presentDue <= Clock::now()) present(d, false);
-}
-
-DWORD waitTimeout(const Display& d) {
-    if (!d.presentDue) return INFINITE;
-    auto left = std::chrono::ceil<milliseconds>(*d.presentDue - Clock::now()).count();
-    return DWORD(std::clamp<std::int64_t>(left, 0, 1000));
 }
 
 void handleMessages() {
@@ -449,114 +453,74 @@ void handleMessages() {
     }
 }
 
-void runDisplay(Display& d) {
-    std::string failure = startWindow(d);
-    if (!failure.empty()) {
-        reportStart(d, failure);
-        return;
-    }
-    reportStart(d, "");
-    while (!d.stopRequested) {
-        handleMessages();
-        doRequests(d);
-        if (d.stopRequested) break;
-        MsgWaitForMultipleObjectsEx(1, &d.wake, waitTimeout(d), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
-    stopWindow(d);
-}
-
-// ---- hooks ----------------------------------------------------------------
-
-void sleepFor(int ms) {
-    if (ms > 0) Sleep(DWORD(ms));
-}
-
-DisplayHooks hooksFor(Display& d) {
-    DisplayHooks hooks;
-    hooks.sleepMs = sleepFor;
-    hooks.beep = [&d] { d.beeper.request(); };
-    hooks.changed = [&d] {
-        if (!d.changePending.exchange(true)) SetEvent(d.wake);
-    };
-    return hooks;
-}
-
-// Without a window the surface can still pause.
-DisplayHooks closedHooks() {
-    DisplayHooks hooks;
-    hooks.sleepMs = sleepFor;
-    return hooks;
-}
-
-std::unique_ptr<Display> openedDisplay;  // used by the thread that opens and closes
-
-// Starts the display thread and waits for its verdict; "" when the window is up.
-std::string startDisplay(Display& d) {
-    try {
-        d.thread = std::thread(runDisplay, std::ref(d));
-    } catch (const std::exception& e) {
-        return std::string("cannot start the display thread: ") + e.what();
-    }
-    std::unique_lock guard(d.startLock);
-    d.startSignal.wait(guard, [&d] { return d.startDone; });
-    return d.startFailure;
-}
-
-void release(Display& d) {
-    if (d.wake != nullptr) CloseHandle(d.wake);
-    d.wake = nullptr;
-}
-
 }  // namespace
 
-int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
-    if (openedDisplay) {
-        why = "the display is already open";
-        return 1;
-    }
-    becomeDpiAware();
-    auto d = std::make_unique<Display>();
-    d->surface = &s;
-    d->title = widened(title);
+// ---- the window system's part of display/window_system.h ---------------------
+
+SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const std::string& title, std::string& why) {
+    auto d = std::make_unique<SystemWindow>();
+    d->thread = &thread;
+    d->surface = &surface;
     d->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (d->wake == nullptr) {
         why = lastErrorText("CreateEvent");
-        return 1;
-    }
-    {
-        // Before the thread starts, so the first focus and pointer messages
-        // it delivers are not wiped out by the reset.
-        std::lock_guard guard(s.lock);
-        resetSurface(s);
-        s.hooks = hooksFor(*d);
+        return nullptr;
     }
     // Sleep() and the 10 ms presentation in steps of 1 ms, not the default 15.6.
     timeBeginPeriod(1);
-    std::string failure = startDisplay(*d);
-    if (!failure.empty()) {
-        setHooks(s, closedHooks());
-        if (d->thread.joinable()) d->thread.join();
-        timeEndPeriod(1);
-        release(*d);
-        why = failure;
-        return 1;
-    }
-    openedDisplay = std::move(d);
-    return 0;
+    why = openWindow(*d, title);
+    if (why.empty()) return d.release();
+    if (d->image != nullptr) DeleteObject(d->image);
+    timeEndPeriod(1);
+    closeWakeEvent(*d);
+    return nullptr;
 }
 
-void closeDisplay(DisplaySurface& s) {
-    if (!openedDisplay) return;
-    setHooks(s, closedHooks());  // nothing may wake a thread that is going away
-    Display& d = *openedDisplay;
-    d.stopRequested = true;
+void waitForEvents(SystemWindow& d, std::optional<Clock::time_point> deadline) {
+    DWORD timeout = INFINITE;
+    if (deadline) {
+        auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now()).count();
+        timeout = DWORD(std::clamp<std::int64_t>(left, 0, 1000));
+    }
+    MsgWaitForMultipleObjectsEx(1, &d.wake, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    handleMessages();
+}
+
+WindowImage windowImage(SystemWindow& d) {
+    GdiFlush();  // GDI must be done with the image before it is written
+    return {d.imageBits, surfaceWidth};
+}
+
+void showRect(SystemWindow& d, PixelRect r) {
+    if (HDC dc = GetDC(d.window)) {
+        drawRect(d, dc, r);
+        ReleaseDC(d.window, dc);
+    }
+}
+
+void wakeWindow(SystemWindow& d) { SetEvent(d.wake); }
+
+// The thread may sit in a loop of the system's own (the window menu, a move
+// by the title bar), which sees no event: cancelling it lets the thread get
+// back to its loop and stop.
+void wakeWindowToStop(SystemWindow& d) {
     SetEvent(d.wake);
-    // The thread may sit in a loop of the system's own (the window menu, a
-    // move by the title bar), which sees no event: cancelling it lets the
-    // thread get back to its loop and stop.
     PostMessageW(d.window, WM_CANCELMODE, 0, 0);
-    d.thread.join();
+}
+
+void startBeep(SystemWindow& d) { d.beeper.request(); }
+
+void stopWindow(SystemWindow* d) {
+    SetThreadExecutionState(ES_CONTINUOUS);
+    restoreScreenSaver();
+    DestroyWindow(d->window);
+    DeleteObject(d->image);
+    d->beeper.stop();
     timeEndPeriod(1);
-    release(d);
-    openedDisplay.reset();
+    closeWakeEvent(*d);
+    delete d;
+}
+
+void sleepMilliseconds(int ms) {
+    if (ms > 0) Sleep(DWORD(ms));
 }

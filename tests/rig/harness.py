@@ -45,7 +45,7 @@ import threading
 import time
 import unittest
 
-__all__ = ["DEADLINE", "PRESS_SPACING", "PROGRAM", "Image", "Program", "ProgramEnded", "PtyPort",
+__all__ = ["end_on_signals", "DEADLINE", "PRESS_SPACING", "PROGRAM", "Image", "Program", "ProgramEnded", "PtyPort",
            "Session", "Timeout", "Window", "XServer", "clean_env", "end_program", "find_window",
            "main", "parse_ppm", "remove_folder", "run", "start", "stop_process", "temp_folder",
            "track", "wait_until"]
@@ -721,9 +721,15 @@ def main():
     args, rest = parser.parse_known_args()
     if args.program:
         PROGRAM = os.path.abspath(args.program)
+    end_on_signals()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+def end_on_signals():
+    """An interrupted test run (SIGTERM, SIGINT, SIGHUP) still ends every
+    process and folder the rig made."""
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, _interrupted)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
 def _differences(image, expected, limit=8):

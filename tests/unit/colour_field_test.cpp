@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "display/surface_feed.h"
 #include "tests/support/field_reference.h"
 
 namespace {
@@ -86,9 +87,10 @@ TEST(ColourField, IsDrawnBottomRowFirst) {
     std::vector<std::uint32_t> sink(surfaceWidth * surfaceHeight);
     copyChanged(s, sink.data(), surfaceWidth, false);
     int firstRowDrawn = -1;
-    s.hooks.changed = [&] {
-        if (firstRowDrawn < 0) firstRowDrawn = s.dirty.y0;
-    };
+    // Announced with the first pixel drawn; the copy holds just that one.
+    setHooks(s, {.pixelsChanged = [&] {
+                 if (firstRowDrawn < 0) firstRowDrawn = copyChanged(s, sink.data(), surfaceWidth, false).y0;
+             }});
     drawColourField(s);
     EXPECT_EQ(firstRowDrawn, 255);
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "display/font.h"
 #include "field/colour_field.h"
 #include "tests/support/field_reference.h"
+#include "tests/support/glyphs.h"
 
 namespace {
 
@@ -31,21 +31,8 @@ struct PickTest : ::testing::Test {
     std::optional<std::string> pass() { return pickStep(s, previousButtons); }
 
     // The characters shown in text row 1, cells 1 … 12 ('?' for a cell that
-    // is no glyph at all).
-    std::string readout() {
-        std::string shown;
-        for (int column = 1; column <= readoutWidth; ++column) {
-            Glyph g{};
-            for (int dy = 0; dy < 8; ++dy)
-                for (int dx = 0; dx < 8; ++dx)
-                    if (readPixel(s, (column - 1) * 8 + dx, dy) == textForeground) g[dy] |= 0x80 >> dx;
-            char c = '?';
-            for (int code : {' ', ',', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})
-                if (cp437Glyphs[code] == g) c = static_cast<char>(code);
-            shown += c;
-        }
-        return shown;
-    }
+    // is no character at all).
+    std::string readout() { return shownText(s, 1, 1, readoutWidth); }
 };
 
 TEST_F(PickTest, PressPicksTheColourUnderThePointerAndShowsIt) {

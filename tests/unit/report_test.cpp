@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "display/font.h"
+#include "display/surface_feed.h"
 #include "link/port_spec.h"
+#include "tests/support/glyphs.h"
 
 namespace {
 
@@ -15,25 +16,12 @@ struct ReportTest : ::testing::Test {
     int slept = 0;
 
     void SetUp() override {
-        s.hooks.sleepMs = [this](int ms) { slept += ms; };
         resetSurface(s);
+        setHooks(s, {.sleepMs = [this](int ms) { slept += ms; }});
     }
 
-    // The printable character whose glyph a cell shows; '?' for none.
-    char cellCharacter(int row, int column) {
-        Glyph g{};
-        for (int dy = 0; dy < cellSize; ++dy)
-            for (int dx = 0; dx < cellSize; ++dx)
-                if (readPixel(s, (column - 1) * cellSize + dx, (row - 1) * cellSize + dy) == textForeground)
-                    g[dy] |= 0x80 >> dx;
-        for (int c = ' '; c < 0x7F; ++c)
-            if (cp437Glyphs[c] == g) return static_cast<char>(c);
-        return '?';
-    }
     std::string rowText(int row) {
-        std::string text;
-        for (int column = 1; column <= textColumns; ++column)
-            text += cellCharacter(row, column);
+        std::string text = shownText(s, row, 1, textColumns);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
 };
@@ -61,8 +49,8 @@ TEST_F(ReportTest, FourLinesNameThePortUpToItsFirstColon) {
         EXPECT_EQ(rowText(3), " for COM port number and speed");
         EXPECT_EQ(rowText(4), " Check Arduino connection");
         EXPECT_EQ(rowText(5), "");
-        EXPECT_EQ(s.cursorRow, 5);
-        EXPECT_EQ(s.cursorColumn, 1);
+        writeText(s, "X", false);  // the cursor waits at the start of row 5
+        EXPECT_EQ(rowText(5), "X");
     }
 }
 

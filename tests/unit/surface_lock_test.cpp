@@ -1,4 +1,4 @@
-#include "display/surface.h"
+#include "display/surface_lock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "display/font.h"
+#include "display/surface_feed.h"
+#include "tests/support/glyphs.h"
 
 namespace {
 
@@ -20,7 +23,8 @@ struct SurfaceTest : ::testing::Test {
     int beeps = 0;
 
     void SetUp() override {
-        s.hooks.sleepMs = [this](int ms) {
+        DisplayHooks hooks;
+        hooks.sleepMs = [this](int ms) {
             sleeps.push_back(ms);
             now += ms;
             for (auto it = schedule.begin(); it != schedule.end() && it->first <= now;) {
@@ -28,21 +32,17 @@ struct SurfaceTest : ::testing::Test {
                 it = schedule.erase(it);
             }
         };
-        s.hooks.beep = [this] { ++beeps; };
+        hooks.beep = [this] { ++beeps; };
+        setHooks(s, hooks);
         resetSurface(s);
     }
 
     // The cell's 64 pixels as 8 bytes, bit 7 leftmost, set = foreground;
     // fails the test when a pixel is neither text colour.
     Glyph cellAt(int row, int column) {
-        Glyph g{};
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx) {
-                ColourValue v = readPixel(s, (column - 1) * 8 + dx, (row - 1) * 8 + dy);
-                EXPECT_TRUE(v == textForeground || v == textBackground) << std::hex << v;
-                if (v == textForeground) g[dy] |= 0x80 >> dx;
-            }
-        return g;
+        std::optional<Glyph> g = readTextCell(s, row, column);
+        EXPECT_TRUE(g) << "a pixel of cell " << row << "," << column << " is neither text colour";
+        return g.value_or(Glyph{});
     }
     bool cellShows(int row, int column, unsigned char code) { return cellAt(row, column) == cp437Glyphs[code]; }
 };
@@ -317,7 +317,7 @@ TEST_F(MouseTest, ActivationChangeClearsTheMask) {
 
 TEST_F(SurfaceTest, ChangesAreCopiedOnceAndAnnouncedOncePerBatch) {
     int announced = 0;
-    s.hooks.changed = [&] { ++announced; };
+    setHooks(s, {.pixelsChanged = [&] { ++announced; }});
     std::vector<std::uint32_t> target(surfaceWidth * surfaceHeight, 0);
     copyChanged(s, target.data(), surfaceWidth, false);  // the opening's full image
     announced = 0;

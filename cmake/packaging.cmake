@@ -1,0 +1,151 @@
+# Installing huelink, and the release packages CPack makes from the install.
+#
+# One set of files, three layouts, each an install component:
+#   system    Linux, installed where a distribution keeps things (GNUInstallDirs
+#             under the prefix, the default settings in /etc/huelink): the .deb.
+#             `cmake --install` alone installs this one.
+#   portable  Linux, one folder huelink-VERSION/ with the program and its
+#             huelink.ini side by side, runnable wherever it is unpacked: the
+#             .tar.gz.
+#   windows   the cross-built huelink.exe, one folder with the same pieces:
+#             the .zip.
+# tools/release configures with CMAKE_INSTALL_PREFIX=/usr and runs cpack;
+# cmake/packaging-generators.cmake picks each generator's component.
+
+include(GNUInstallDirs)
+
+set(huelinkAppId io.github.huelink.huelink)
+set(huelinkHomepage https://github.com/huelink/huelink)
+set(huelinkMaintainer "huelink developers <huelink@users.noreply.github.com>")
+set(huelinkSummary "pick a colour with the mouse and send it to an Arduino")
+set(packagingSource ${PROJECT_SOURCE_DIR}/packaging)
+set(packagingBuild ${PROJECT_BINARY_DIR}/packaging)
+set(sketchSource ${PROJECT_SOURCE_DIR}/examples/arduino/huelink-receiver)
+set(sketchFiles ${sketchSource}/huelink-receiver.ino ${sketchSource}/README.md)
+
+# The default settings line; a file of its own, so that the huelink.ini a
+# developer keeps beside the built program never ends up in a package.
+file(WRITE ${packagingBuild}/huelink.ini "COM1:9600\n")
+
+if(WIN32)
+  set(windowsFolder huelink-${PROJECT_VERSION}-windows-x86_64)
+  # Notepad and every other Windows editor expect CR LF line ends.
+  configure_file(${packagingSource}/windows/README.txt ${packagingBuild}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${packagingSource}/windows/huelink.ini ${packagingBuild}/windows-huelink.ini @ONLY NEWLINE_STYLE CRLF)
+  install(TARGETS huelink RUNTIME DESTINATION ${windowsFolder} COMPONENT windows)
+  install(FILES ${packagingBuild}/windows-huelink.ini DESTINATION ${windowsFolder} RENAME huelink.ini
+          COMPONENT windows)
+  install(FILES ${packagingBuild}/README.txt DESTINATION ${windowsFolder} COMPONENT windows)
+  install(FILES ${sketchFiles} DESTINATION ${windowsFolder}/huelink-receiver COMPONENT windows)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${windowsFolder})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  include(CPack)
+  return()
+endif()
+
+# ---- Linux: the icon, drawn from the colour field at build time ----------
+
+add_executable(huelink_make_icon tools/make-icon/main.cpp tools/make-icon/png.cpp)
+target_link_libraries(huelink_make_icon PRIVATE huelink_core)
+set(iconSizes 16 32 48 64 128 256)
+set(iconFiles "")
+foreach(size IN LISTS iconSizes)
+  set(icon ${packagingBuild}/icons/${size}x${size}/huelink.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${packagingBuild}/icons/${size}x${size}
+    COMMAND huelink_make_icon ${size} ${icon}
+    DEPENDS huelink_make_icon
+    COMMENT "Drawing the ${size}x${size} icon"
+    VERBATIM)
+  list(APPEND iconFiles ${icon})
+endforeach()
+
+# ---- Linux: the desktop files, man page and Debian documents -------------
+
+configure_file(${packagingSource}/huelink.desktop ${packagingBuild}/${huelinkAppId}.desktop @ONLY)
+configure_file(${packagingSource}/huelink.metainfo.xml ${packagingBuild}/${huelinkAppId}.metainfo.xml @ONLY)
+configure_file(${packagingSource}/huelink.1 ${packagingBuild}/huelink.1 @ONLY)
+configure_file(${packagingSource}/linux/README ${packagingBuild}/README @ONLY)
+configure_file(${packagingSource}/debian/changelog ${packagingBuild}/debian/changelog @ONLY)
+
+# Debian wants the man page and the changelog compressed, without a time
+# stamp in the gzip header (-n), so that a rebuild gives the same bytes.
+function(addGzipped source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND gzip -9n -c ${source} > ${output}
+    DEPENDS ${source}
+    COMMENT "Compressing ${output}")
+endfunction()
+addGzipped(${packagingBuild}/huelink.1 ${packagingBuild}/huelink.1.gz)
+addGzipped(${packagingBuild}/debian/changelog ${packagingBuild}/changelog.gz)
+add_custom_target(huelink_package_files ALL
+  DEPENDS ${iconFiles} ${packagingBuild}/huelink.1.gz ${packagingBuild}/changelog.gz)
+
+# ---- Linux: the system install --------------------------------------------
+
+install(TARGETS huelink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT system)
+# A stripped install (cpack's) also drops the compiler's notes, as Debian's
+# own packages do; plain strip keeps them.
+function(installDropNotes program component)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT ${component} ${ARGN})
+endfunction()
+installDropNotes(${CMAKE_INSTALL_BINDIR}/huelink system)
+install(FILES ${packagingBuild}/huelink.ini DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/huelink
+        COMPONENT system)
+install(FILES ${packagingBuild}/${huelinkAppId}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT system)
+install(FILES ${packagingBuild}/${huelinkAppId}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT system)
+foreach(size IN LISTS iconSizes)
+  install(FILES ${packagingBuild}/icons/${size}x${size}/huelink.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT system)
+endforeach()
+install(FILES ${packagingBuild}/huelink.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packagingSource}/debian/copyright ${packagingBuild}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT system)
+install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelink-receiver COMPONENT system)
+
+# ---- Linux: the portable folder (only on request: --component portable) ---
+
+set(portableFolder huelink-${PROJECT_VERSION})
+install(TARGETS huelink RUNTIME DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
+installDropNotes(${portableFolder}/huelink portable EXCLUDE_FROM_ALL)
+install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README DESTINATION ${portableFolder}
+        COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES ${sketchFiles} DESTINATION ${portableFolder}/huelink-receiver COMPONENT portable EXCLUDE_FROM_ALL)
+
+# ---- CPack: the .deb and the .tar.gz ---------------------------------------
+
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_NAME huelink)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${huelinkMaintainer})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${huelinkSummary})
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${packagingSource}/debian/description)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-generators.cmake)
+# Read by packaging-generators.cmake when cpack runs.
+set(CPACK_HUELINK_BUILD_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_HUELINK_TARBALL_NAME huelink-${PROJECT_VERSION}-linux-x86_64)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${huelinkHomepage})
+# The run-time libraries (SDL2's above all) from what the binary links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The default settings are a conffile: an edited /etc/huelink/huelink.ini
+# survives an upgrade.
+configure_file(${packagingSource}/debian/conffiles ${packagingBuild}/debian/conffiles COPYONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packagingBuild}/debian/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

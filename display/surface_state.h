@@ -1,0 +1,45 @@
+// The display surface's fields, for surface.cpp, for the inline writePixel
+// and for the code that opens the display. Everyone else goes through the
+// operations of display/surface.h and display/surface_feed.h.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "display/surface.h"
+#include "display/surface_feed.h"
+#include "display/surface_lock.h"
+
+struct DisplaySurface {
+    mutable SurfaceLock lock;
+    std::array<ColourValue, surfaceWidth * surfaceHeight> pixels{};
+    int cursorRow = 1, cursorColumn = 1;
+
+    std::deque<std::string> keys;  // oldest first; 1 or 2 bytes each
+    bool keyArrived = false;
+
+    int pointerX = -1, pointerY = -1;
+    bool active = false;         // the window has the focus
+    bool pointerInside = false;  // the pointer is over the client area
+    int buttonsDown = 0;         // mask of buttons down now
+    int pressedSincePoll = 0;    // buttons that went down since the last poll
+
+    PixelRect dirty;  // pixels changed since the last copyChanged
+    DisplayHooks hooks;
+};
+
+// Grows the change record to take in a pixel outside it; called by
+// writePixel with the lock held (surface.cpp).
+void recordPixelChange(DisplaySurface& s, int x, int y);
+
+inline void writePixel(DisplaySurface& s, int x, int y, ColourValue value) {
+    if (x < 0 || x >= surfaceWidth || y < 0 || y >= surfaceHeight) return;
+    std::lock_guard guard(s.lock);
+    s.pixels[y * surfaceWidth + x] = value;
+    // Most pixels of a drawing land inside the record already.
+    const PixelRect& d = s.dirty;
+    if (x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) return;
+    recordPixelChange(s, x, y);
+}

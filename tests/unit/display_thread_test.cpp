@@ -1,0 +1,230 @@
+// The display thread's shared logic over a window system of the test's own:
+// the window "shows" rectangles by recording them, and events are functions
+// the test hands to the display thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "display/signals.h"
+#include "display/surface_state.h"
+#include "display/window.h"
+#include "display/window_system.h"
+
+struct SystemWindow {
+    DisplayThread* thread = nullptr;
+    DisplaySurface* surface = nullptr;
+    std::vector<std::uint32_t> image = std::vector<std::uint32_t>(std::size_t(surfaceWidth) * surfaceHeight);
+};
+
+namespace {
+
+using Clock = DisplayClock;
+using std::chrono::milliseconds;
+
+struct Shown {
+    PixelRect rect;
+    Clock::time_point copiedAt;  // when the image was handed out for the copy
+};
+
+// What the fake window system saw, and what the test asks of it.
+struct FakeSystem {
+    std::mutex lock;
+    std::condition_variable changed;  // any field below changed
+    std::string failWith;             // startWindow fails with this when not empty
+    bool woken = false;
+    bool stoppedWindow = false;
+    std::deque<std::function<void(SystemWindow&)>> events;
+    std::vector<Shown> shown;
+    Clock::time_point lastImage;
+    int beeps = 0;
+
+    // Waits (at most 5 s) until `done` holds; false if it never did.
+    template <class Done>
+    bool waitFor(Done done) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(5), done);
+    }
+};
+FakeSystem fake;
+
+}  // namespace
+
+SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const std::string&, std::string& why) {
+    std::lock_guard guard(fake.lock);
+    if (!fake.failWith.empty()) {
+        why = fake.failWith;
+        return nullptr;
+    }
+    auto* w = new SystemWindow;
+    w->thread = &thread;
+    w->surface = &surface;
+    return w;
+}
+
+void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {
+    std::unique_lock guard(fake.lock);
+    auto ready = [] { return fake.woken || !fake.events.empty(); };
+    if (deadline)
+        fake.changed.wait_until(guard, *deadline, ready);
+    else
+        fake.changed.wait(guard, ready);
+    fake.woken = false;
+    auto events = std::move(fake.events);
+    fake.events.clear();
+    guard.unlock();
+    for (auto& event : events)
+        event(w);
+}
+
+WindowImage windowImage(SystemWindow& w) {
+    std::lock_guard guard(fake.lock);
+    fake.lastImage = Clock::now();
+    return {w.image.data(), surfaceWidth};
+}
+
+void showRect(SystemWindow&, PixelRect r) {
+    std::lock_guard guard(fake.lock);
+    fake.shown.push_back({r, fake.lastImage});
+    fake.changed.notify_all();
+}
+
+void wakeWindow(SystemWindow&) {
+    std::lock_guard guard(fake.lock);
+    fake.woken = true;
+    fake.changed.notify_all();
+}
+
+void wakeWindowToStop(SystemWindow& w) { wakeWindow(w); }
+
+void startBeep(SystemWindow&) {
+    std::lock_guard guard(fake.lock);
+    ++fake.beeps;
+    fake.changed.notify_all();
+}
+
+void stopWindow(SystemWindow* w) {
+    std::lock_guard guard(fake.lock);
+    fake.stoppedWindow = true;
+    delete w;
+}
+
+void sleepMilliseconds(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(milliseconds(ms));
+}
+
+// No system signals in the test process.
+void startSignalWatch(std::function<void()>) {}
+void stopSignalWatch() {}
+
+namespace {
+
+struct DisplayThreadTest : ::testing::Test {
+    DisplaySurface s;
+
+    void SetUp() override {
+        std::lock_guard guard(fake.lock);
+        fake.failWith.clear();
+        fake.woken = fake.stoppedWindow = false;
+        fake.events.clear();
+        fake.shown.clear();
+        fake.beeps = 0;
+    }
+    void TearDown() override { closeDisplay(s); }
+
+    void open() {
+        std::string why;
+        ASSERT_EQ(openDisplay(s, "test", why), 0) << why;
+    }
+    void send(std::function<void(SystemWindow&)> event) {
+        std::lock_guard guard(fake.lock);
+        fake.events.push_back(std::move(event));
+        fake.changed.notify_all();
+    }
+    std::size_t shownCount() {
+        std::lock_guard guard(fake.lock);
+        return fake.shown.size();
+    }
+    bool isWhole(PixelRect r) { return r.x0 == 0 && r.y0 == 0 && r.x1 == surfaceWidth && r.y1 == surfaceHeight; }
+};
+
+TEST_F(DisplayThreadTest, OpensWithTheWholeImageShownAndStopsTheWindowOnClose) {
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
+    EXPECT_TRUE(isWhole(fake.shown[0].rect));
+    closeDisplay(s);
+    EXPECT_TRUE(fake.stoppedWindow);
+}
+
+TEST_F(DisplayThreadTest, AFailedStartSaysWhyAndLeavesTheSurfaceUsable) {
+    fake.failWith = "no screen here";
+    std::string why;
+    EXPECT_NE(openDisplay(s, "test", why), 0);
+    EXPECT_EQ(why, "no screen here");
+    writeText(s, "\a", false);  // no window to wake: must simply do nothing
+    pause(s, 1);
+    fake.failWith.clear();
+    open();  // nothing of the failed attempt is left open
+}
+
+TEST_F(DisplayThreadTest, ASecondOpenIsRefused) {
+    open();
+    DisplaySurface other;
+    std::string why;
+    EXPECT_NE(openDisplay(other, "again", why), 0);
+    EXPECT_FALSE(why.empty());
+}
+
+// Every change reaches the window, and one presentation of changes follows
+// the one before no sooner than 10 ms later: a burst is coalesced.
+TEST_F(DisplayThreadTest, ChangesArePresentedAtMostEveryTenMilliseconds) {
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
+    for (int i = 0; i < 40; ++i) {
+        writePixel(s, i, 100, 0xFF112233);
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_TRUE(fake.waitFor(
+        [&] { return !fake.shown.empty() && fake.shown.back().rect.x1 == 40 && fake.shown.back().rect.y0 == 100; }));
+    std::lock_guard guard(fake.lock);
+    ASSERT_GE(fake.shown.size(), 2u);
+    for (std::size_t i = 2; i < fake.shown.size(); ++i)
+        EXPECT_GE(fake.shown[i].copiedAt - fake.shown[i - 1].copiedAt, milliseconds(10)) << "presentation " << i;
+    EXPECT_LT(fake.shown.size(), 40u) << "a burst of changes must not be presented one by one";
+}
+
+TEST_F(DisplayThreadTest, TheWindowAsksForTheWholeImage) {
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
+    std::size_t before = shownCount();
+    send([](SystemWindow& w) { presentWholeImage(*w.thread, w); });  // as on expose
+    ASSERT_TRUE(fake.waitFor([&] { return fake.shown.size() > before; }));
+    std::lock_guard guard(fake.lock);
+    EXPECT_TRUE(isWhole(fake.shown.back().rect));
+}
+
+TEST_F(DisplayThreadTest, EveryBellReachesTheWindowSystem) {
+    open();
+    writeText(s, "\a\a\a", false);
+    EXPECT_TRUE(fake.waitFor([] { return fake.beeps == 3; }));
+}
+
+TEST_F(DisplayThreadTest, TheCloseEntryIsQueuedAsAKey) {
+    open();
+    send([](SystemWindow& w) { queueCloseEntry(*w.surface); });  // as the close button does
+    std::string key;
+    for (int i = 0; i < 500 && key.empty(); ++i) {
+        key = takeKey(s);
+        if (key.empty()) std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_EQ(key,
+              "\xFF"
+              "k");
+}
+
+}  // namespace
