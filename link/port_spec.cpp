@@ -49,19 +49,17 @@ struct Prefix {
 
 std::optional<Prefix> interpretPrefix(std::string_view text) {
     if (startsWithWord(text, "SER:")) return Prefix{1, 4};
-    if (text.size() <= 3) return std::nullopt;
-    if (startsWithWord(text, "COM")) {
-        Prefix prefix;
-        std::size_t used = 0;
-        if (!leadingNumber(text.substr(3), prefix.portNumber, used)) return std::nullopt;
-        std::size_t colon = 3 + used;
-        if (colon >= text.size() || text[colon] != ':') return std::nullopt;
-        prefix.parametersAt = colon + 1;
-        return prefix;
-    }
-    std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    return Prefix{0, colon + 1};
+    // Any other device word (LPT1, AUX, a mistyped COM) names no serial
+    // port: sending to port 1 instead would give the colours to a device the
+    // user did not name.
+    if (!startsWithWord(text, "COM")) return std::nullopt;
+    Prefix prefix;
+    std::size_t used = 0;
+    if (!leadingNumber(text.substr(3), prefix.portNumber, used)) return std::nullopt;
+    std::size_t colon = 3 + used;
+    if (colon >= text.size() || text[colon] != ':') return std::nullopt;
+    prefix.parametersAt = colon + 1;
+    return prefix;
 }
 
 // One field of the parameters without its leading and trailing blanks.

@@ -25,8 +25,8 @@ struct PortSettings {
 };
 
 // Letters compare without regard to case. The text is rejected (nullopt)
-// when its prefix is none of "SER:", "COM<digits>:" or any other text holding
-// a colon, when a port number or a time does not fit 32 bits, when the speed
+// when it does not begin with "SER:" or "COM<digits>:" (no digits, like 0,
+// meaning port 1), when a port number or a time does not fit 32 bits, when the speed
 // is not a plain decimal number that fits 32 bits, or when any field does not
 // fit its position: after the first colon, fields split at commas are the
 // speed, then N, 8 and 1, then the keywords CD, CS, DS and OP (each with an

@@ -1,27 +1,42 @@
 #include "link/settings.h"
 
-#include <cstdio>
-#include <memory>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-// Raw bytes up to the first LF (not kept); whether an LF ended them.
-bool readUpToLineFeed(std::FILE* file, std::string& bytes) {
-    for (int c; (c = std::getc(file)) != EOF;) {
-        if (c == '\n') return true;
-        bytes.push_back(static_cast<char>(c));
-    }
-    return false;
+// Read past the limit far enough to see whether the CRs at its edge belong
+// to the line end: the line differs from the bytes before its LF only by the
+// two CRs that may end them.
+constexpr std::size_t lineEndLookahead = 2;
+
+void dropTrailingCarriageReturn(std::string_view& line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 }
 
-void dropTrailingCarriageReturn(std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+// The first line of `text` without its line end, `text` taken as the whole
+// file; true to the file's own first line in its first settingsLineLimit
+// bytes when `text` is a longer file's start.
+std::string_view firstLine(std::string_view text) {
+    std::size_t lineFeed = text.find('\n');
+    if (lineFeed == std::string_view::npos) {
+        dropTrailingCarriageReturn(text);
+        return text;
+    }
+    std::string_view line = text.substr(0, lineFeed);
+    // Text mode reads the CR of a CR LF pair as part of the LF; the CR that
+    // may stand before that pair is then removed with the line end.
+    dropTrailingCarriageReturn(line);
+    dropTrailingCarriageReturn(line);
+    return line;
+}
+
+std::string_view withoutLeadingBlanks(std::string_view line) {
+    std::size_t start = line.find_first_not_of(" \t");
+    return start == std::string_view::npos ? std::string_view{} : line.substr(start);
 }
 
 }  // namespace
@@ -29,16 +44,9 @@ void dropTrailingCarriageReturn(std::string& line) {
 std::string settingsPath(const std::string& directory) { return directory + directorySeparator() + "huelink.ini"; }
 
 std::string readSettingsLine(const std::string& directory) {
-    std::unique_ptr<std::FILE, FileCloser> file(openForReading(settingsPath(directory)));
-    if (!file) return {};
-    std::string line;
-    if (readUpToLineFeed(file.get(), line)) {
-        // Text mode reads the CR of a CR LF pair as part of the LF; the CR
-        // that may stand before that pair is then removed with the line end.
-        dropTrailingCarriageReturn(line);
-        dropTrailingCarriageReturn(line);
-    } else {
-        dropTrailingCarriageReturn(line);
-    }
-    return line;
+    std::string start =
+        readFileStart(settingsPath(directory), byteOrderMark.size() + settingsLineLimit + lineEndLookahead);
+    std::string_view text = start;
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    return std::string(withoutLeadingBlanks(firstLine(text).substr(0, settingsLineLimit)));
 }

@@ -1,10 +1,10 @@
 // The little the program needs from the operating system outside its window
 // and its serial port: where the executable is, how paths are separated, and
-// opening a file by its name. One file per system implements it
+// reading the start of a file by its name. One file per system implements it
 // (platform_posix.cpp, platform_win32.cpp); every path here is UTF-8.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,6 +18,9 @@ std::string_view directorySeparators();
 // The separator the system writes itself: '/' on Linux, '\' on Windows.
 char directorySeparator();
 
-// Opens the file at `path` for reading in binary mode, so that every system
-// sees the same bytes. nullptr when it cannot be opened.
-std::FILE* openForReading(const std::string& path);
+// At most `limit` bytes from the start of the regular file at `path` (or of
+// the regular file a link there leads to), as they are on disk. Anything
+// else, such as a directory, a named pipe or a device, gives "" like a file
+// that cannot be opened: opening it could wait for a writer, and reading it
+// could block or never end. Opening never waits.
+std::string readFileStart(const std::string& path, std::size_t limit);

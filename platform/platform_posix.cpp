@@ -1,7 +1,11 @@
 // The platform layer on Linux.
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <vector>
 
@@ -19,4 +23,48 @@ std::string_view directorySeparators() { return "/"; }
 
 char directorySeparator() { return '/'; }
 
-std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+namespace {
+
+bool isRegularFile(const struct stat& status) { return S_ISREG(status.st_mode); }
+
+// Opens `path` for reading only when it is a regular file; -1 otherwise.
+// Looked at before the open, because opening a device can do something of
+// its own (a serial port raises its modem lines), and after it on the open
+// descriptor, because the name may have been replaced in between. O_NONBLOCK
+// lets the open of a named pipe return at once instead of waiting for a
+// writer; on a regular file it changes nothing.
+int openRegularFile(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !isRegularFile(status)) return -1;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, &status) != 0 || !isRegularFile(status)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads until `limit` bytes, the end of the file or an error.
+std::string readUpTo(int fd, std::size_t limit) {
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        ssize_t n = read(fd, bytes.data() + got, limit - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+std::string readFileStart(const std::string& path, std::size_t limit) {
+    int fd = openRegularFile(path);
+    if (fd < 0) return {};
+    std::string bytes = readUpTo(fd, limit);
+    close(fd);
+    return bytes;
+}

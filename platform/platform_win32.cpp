@@ -36,6 +36,47 @@ std::string_view directorySeparators() { return "\\/"; }
 
 char directorySeparator() { return '\\'; }
 
-// _wfopen, because fopen would take the path in the ANSI code page and miss
-// a folder with any other character.
-std::FILE* openForReading(const std::string& path) { return _wfopen(widened(path).c_str(), L"rb"); }
+namespace {
+
+// A file on a disk, not a directory: a named pipe or a device (a console,
+// a serial port) is refused like a file that is not there.
+bool isRegularFile(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// By its UTF-16 name, because the ANSI functions would take the path in the
+// ANSI code page and miss a folder with any other character. Others may go
+// on reading and writing it meanwhile, as the C runtime's fopen allows.
+HANDLE openRegularFile(const std::string& path) {
+    HANDLE file = CreateFileW(widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || isRegularFile(file)) return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Reads until `limit` bytes, the end of the file or an error.
+std::string readUpTo(HANDLE file, std::size_t limit) {
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        DWORD n = 0;
+        DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - got, 1 << 20));
+        if (!ReadFile(file, bytes.data() + got, want, &n, nullptr) || n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+}  // namespace
+
+std::string readFileStart(const std::string& path, std::size_t limit) {
+    HANDLE file = openRegularFile(path);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes = readUpTo(file, limit);
+    CloseHandle(file);
+    return bytes;
+}

@@ -37,11 +37,13 @@ class LinkSession:
     """X server, openbox, and the program with `ini` and, unless slave_path is
     None, a com3 link to that pseudo-terminal slave."""
 
-    def __init__(self, test, ini=b"COM3:9600\n", slave_path=None, port=None):
+    def __init__(self, test, ini=b"COM3:9600\n", slave_path=None, port=None, files=None):
         self.x = harness.XServer()
         test.addCleanup(self.x.close)
         self.port = port
-        files = {"com3": ("symlink", slave_path)} if slave_path else None
+        files = dict(files or {})
+        if slave_path:
+            files["com3"] = ("symlink", slave_path)
         self.program = harness.Program(self.x.env, ini=ini, files=files)
         test.addCleanup(harness.end_program, test, self.program)
         self._window = None
@@ -103,6 +105,16 @@ class LinkTest(unittest.TestCase):
         win.click_at(0, 255)
         port.wait_messages(3)
         self.assertEqual(port.data(), b"63,64,253\n" + text.encode() + b"\n0,0,0\n")
+
+    def test_a_line_after_a_byte_order_mark_and_blanks_opens_its_port(self):
+        # As Notepad saves it with "UTF-8 with BOM", indented by hand.
+        s, port = self.start_with_port(b"\xEF\xBB\xBF \tCOM3:9600\r\n")
+        win = s.window()
+        self.wait_field(win)
+        self.assertEqual(port.termios()[5], termios.B9600)
+        win.click_at(0, 0)
+        port.wait_messages(1)
+        self.assertEqual(port.data(), b"63,64,253\n")
 
     def test_a_key_closes_the_port_and_ends_the_program(self):
         s, port = self.start_with_port()
@@ -182,10 +194,29 @@ class LinkTest(unittest.TestCase):
         fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)  # another program holds it
         return LinkSession(self, b"COM3:9600\r\n", port.slave_path, port)
 
+    def start_named_pipe(self):
+        # Nothing ever writes to it: opening it must not wait for a writer.
+        return LinkSession(self, ini=None, files={"huelink.ini": ("fifo",)})
+
+    def start_marked_line_without_port(self):
+        # COM3 pinned to a device that is not there (a link to a name the
+        # program's folder does not hold); the report names the port without
+        # the mark and blanks that stood before it.
+        return LinkSession(self, b"\xEF\xBB\xBF  COM3:9600\r\n", "no-such-device")
+
+    def start_other_device_word(self):
+        # Port 1 is there, but the line does not name it.
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        return LinkSession(self, b"LPT1:9600\n", port=port, files={"com1": ("symlink", port.slave_path)})
+
     FAILURES = (
         ("missing settings file", start_missing_file, " Error opening "),
         ("comma after the colon", start_comma_after_colon, " Error opening COM3:"),
         ("port held by another program", start_held_port, " Error opening COM3:"),
+        ("a named pipe as huelink.ini", start_named_pipe, " Error opening "),
+        ("a marked, indented line naming an absent port", start_marked_line_without_port, " Error opening COM3:"),
+        ("another device word", start_other_device_word, " Error opening LPT1:"),
     )
 
     def wait_report(self, win, first_line):

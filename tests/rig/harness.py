@@ -363,7 +363,8 @@ class Program:
     """The program, copied as `name` into a fresh folder with a huelink.ini
     holding `ini` (bytes; None: no settings file) and, when `port` is given,
     a `com1` symlink to its pseudo-terminal. `files` maps further names in
-    the folder to bytes (a plain file) or to ("symlink", target).
+    the folder to bytes (a plain file), to ("symlink", target) or to
+    ("fifo",) (a named pipe, which nothing writes to).
 
     With `subfolder`, all of these are in that folder inside the fresh one,
     which stays the working directory. Started with `args` after its path,
@@ -396,6 +397,8 @@ class Program:
             target = os.path.join(home, fname)
             if isinstance(content, tuple) and content[0] == "symlink":
                 os.symlink(content[1], target)
+            elif content == ("fifo",):
+                os.mkfifo(target)
             else:
                 with open(target, "wb") as f:
                     f.write(content)

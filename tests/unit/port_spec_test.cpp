@@ -51,12 +51,22 @@ TEST(PortSpec, SettingsLineGivesPortAndSpeedOrRejection) {
         {"SER:9600", Opens{1, 9600}},
         {"ser:115200", Opens{1, 115200}},
         {"SER:", Opens{1, 300}},
-        {" COM3:9600", Opens{1, 9600}},
+        {"com:9600", Opens{1, 9600}},
+        // No other device word opens anything, least of all port 1. The
+        // settings file reader drops a leading mark and blanks before this.
+        {"LPT1:9600", std::nullopt},
+        {"LPT2:4800", std::nullopt},
+        {"xyz:9600", std::nullopt},
+        {"AUX:9600", std::nullopt},
+        {"SERIAL:9600", std::nullopt},
+        {"SER3:9600", std::nullopt},
+        {"CM3:9600", std::nullopt},
+        {":9600", std::nullopt},
+        {" COM3:9600", std::nullopt},
+        {"\tCOM3:9600", std::nullopt},
         {"\xEF\xBB\xBF"
          "COM3:9600",
-         Opens{1, 9600}},
-        {"LPT2:4800", Opens{1, 4800}},
-        {":9600", Opens{1, 9600}},
+         std::nullopt},
         {"COM3", std::nullopt},
         {"COM39600", std::nullopt},
         {"", std::nullopt},  // missing or empty settings file

@@ -46,11 +46,11 @@ def tearDownModule():
         x_server.close()
 
 
-def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
+def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None, files=None):
     """Starts huelink.exe with COM3 mapped to `port`: "pty" for a fresh
     PtyPort (read continuously, as a board would), a PtyPort of the test's
-    own, a device path, or None for a COM3 that does not exist. Returns a
-    harness.Session."""
+    own, a device path, or None for a COM3 that does not exist; `files` as
+    harness.Program takes them. Returns a harness.Session."""
     pty = None
     if isinstance(port, harness.PtyPort):
         pty = port
@@ -66,7 +66,7 @@ def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
         # a link onto serial devices of the machine (it made com1 -> ttyS0).
         prefix.map_port(3, os.path.join(prefix.path, "no-such-device"))
     test.addCleanup(prefix.unmap_port, 3)
-    program = wine_rig.WineProgram(prefix, x_server.env, ini=ini, subfolder=subfolder)
+    program = wine_rig.WineProgram(prefix, x_server.env, ini=ini, subfolder=subfolder, files=files)
     test.addCleanup(program.close)
     return harness.Session(x_server, pty, program)
 
@@ -278,6 +278,24 @@ class LinkTest(unittest.TestCase):
         s = start(self, subfolder="Jos\u00e9 \u00c5ngstr\u00f6m \u4e2d")
         s.window().wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the colour field, not the report")
 
+    def test_a_line_after_a_byte_order_mark_and_blanks_opens_com3(self):
+        # As Notepad saves it with "UTF-8 with BOM", indented by hand.
+        s = field_shown(self, ini=b"\xEF\xBB\xBF \tCOM3:9600\r\n")
+        s.window().click_at(0, 0, hold=0.3)
+        s.port.wait_messages(1)
+        self.assertEqual(s.port.data(), b"63,64,253\n")
+
+    def test_another_device_word_shows_the_report_though_com1_is_there(self):
+        com1 = harness.PtyPort()
+        self.addCleanup(com1.close)
+        prefix.map_port(1, com1.slave_path)
+        self.addCleanup(prefix.unmap_port, 1)
+        s = start(self, ini=b"LPT1:9600\n")
+        s.window().wait_for_image(report_screen(" Error opening LPT1:"), FIELD_DEADLINE, "the report")
+        s.window().key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+        self.assertEqual(com1.data() + s.port.data(), b"", "a port the line does not name was written to")
+
     def test_a_board_that_stops_reading_does_not_freeze_the_program(self):
         master, slave = os.openpty()
         self.addCleanup(os.close, master)
@@ -326,14 +344,18 @@ class LinkTest(unittest.TestCase):
         self.assertEqual(s.program.wait_exit(), 0)
 
     def test_a_port_that_cannot_be_opened_shows_the_report(self):
+        # (name, huelink.ini's bytes or None, further files, COM3, first line)
         cases = [
-            ("no settings file", None, "pty", " Error opening"),
-            ("no COM3", b"COM3:9600\r\n", None, " Error opening COM3:"),
-            ("a comma after the colon", b"COM3:,9600\n", "pty", " Error opening COM3:"),
+            ("no settings file", None, None, "pty", " Error opening"),
+            ("no COM3", b"COM3:9600\r\n", None, None, " Error opening COM3:"),
+            ("a comma after the colon", b"COM3:,9600\n", None, "pty", " Error opening COM3:"),
+            # Not a regular file: read as an empty settings line.
+            ("huelink.ini a folder", None, {"huelink.ini": ("symlink", ".")}, "pty", " Error opening"),
+            ("huelink.ini a named pipe", None, {"huelink.ini": ("fifo",)}, "pty", " Error opening"),
         ]
-        for name, ini, port, first_line in cases:
+        for name, ini, files, port, first_line in cases:
             with self.subTest(name):
-                s = start(self, ini=ini, port=port)
+                s = start(self, ini=ini, port=port, files=files)
                 win = s.window()
                 win.wait_for_image(report_screen(first_line), what="the report, " + name)
                 win.key("a")

@@ -100,9 +100,11 @@ class WinePrefix:
 
 class WineProgram(harness.Program):
     """huelink.exe as `name` in a fresh folder with `ini` (bytes, or None for
-    no settings file), started under Wine in `prefix` on the X server whose
-    environment is `env`; in `subfolder` of the fresh folder when given."""
+    no settings file) and `files` as harness.Program takes them, started
+    under Wine in `prefix` on the X server whose environment is `env`; in
+    `subfolder` of the fresh folder when given."""
 
-    def __init__(self, prefix, env, program=None, ini=b"COM3:9600\n", name="huelink.exe", subfolder=None):
-        super().__init__(env, program=program, ini=ini, name=name, extra_env=prefix.env,
+    def __init__(self, prefix, env, program=None, ini=b"COM3:9600\n", name="huelink.exe", subfolder=None,
+                 files=None):
+        super().__init__(env, program=program, ini=ini, name=name, files=files, extra_env=prefix.env,
                          subfolder=subfolder, launcher=["wine"])
