@@ -18,6 +18,11 @@ std::string_view directorySeparators();
 // The separator the system writes itself: '/' on Linux, '\' on Windows.
 char directorySeparator();
 
+// Whether `path` names a directory entry of any kind: a file, a folder, a
+// device, a link (even one that leads nowhere). An entry that cannot be
+// looked at counts as none.
+bool entryExists(const std::string& path);
+
 // At most `limit` bytes from the start of the regular file at `path` (or of
 // the regular file a link there leads to), as they are on disk. Anything
 // else, such as a directory, a named pipe or a device, gives "" like a file

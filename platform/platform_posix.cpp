@@ -61,6 +61,11 @@ std::string readUpTo(int fd, std::size_t limit) {
 
 }  // namespace
 
+bool entryExists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
 std::string readFileStart(const std::string& path, std::size_t limit) {
     int fd = openRegularFile(path);
     if (fd < 0) return {};

@@ -73,6 +73,12 @@ std::string readUpTo(HANDLE file, std::size_t limit) {
 
 }  // namespace
 
+bool entryExists(const std::string& path) {
+    // The attributes of the entry itself: a reparse point (a link) is not
+    // followed, so one that leads nowhere still counts.
+    return GetFileAttributesW(widened(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string readFileStart(const std::string& path, std::size_t limit) {
     HANDLE file = openRegularFile(path);
     if (file == INVALID_HANDLE_VALUE) return {};
