@@ -57,7 +57,14 @@ std::string usbDescription(const DeviceRoots& roots, const std::string& name) {
     std::string text;
     append(text, attribute(usb / "manufacturer"));
     append(text, attribute(usb / "product"));
-    append(text, "(" + attribute(usb / "idVendor") + ":" + attribute(usb / "idProduct") + ")");
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // "(" + a temporary string.
+    std::string ids = "(";
+    ids += attribute(usb / "idVendor");
+    ids += ':';
+    ids += attribute(usb / "idProduct");
+    ids += ')';
+    append(text, ids);
     std::string serial = attribute(usb / "serial");
     if (!serial.empty()) append(text, "serial " + serial);
     return text;
