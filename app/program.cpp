@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/paths.h"
+#include "display/signals.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
@@ -14,6 +15,7 @@
 #include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+#include "platform/wake_up.h"
 
 namespace {
 
@@ -21,12 +23,25 @@ DisplaySurface surface;
 SerialLink serialLink;
 std::int32_t previousButtons = 0;
 
+// Every key entry ends the program at the next key check, so each one (the
+// close button's and an ending signal's close entry too) raises the link's
+// wake-up: a write that waits on a board taking nothing gives way at once
+// instead of holding the end up for as long as its bound. The signals are
+// watched from the very start; one that comes before the window exists
+// still ends the program through the key check once it runs.
+void watchForTheEnd() {
+    serialLink.wakeUp = makeWakeUp();
+    setKeyQueuedCallback(surface, [] { raiseWakeUp(serialLink.wakeUp); });
+    startSignalWatch([] { queueCloseEntry(surface); });
+}
+
 // Without a window no key could ever end the program, so it says why and
 // stops instead of running unseen.
 void openWindowOrExit(const std::string& title) {
     std::string why;
     if (openDisplay(surface, title, why) == 0) return;
     std::fprintf(stderr, "huelink: cannot open a window: %s\n", why.c_str());
+    stopSignalWatch();
     std::exit(1);
 }
 
@@ -41,6 +56,7 @@ void openLinkOrReport(const std::string& directory) {
 }  // namespace
 
 void startUp() {
+    watchForTheEnd();
     std::string path = executablePath();
     openWindowOrExit(programTitle(path));
     openLinkOrReport(executableDirectory(path));
@@ -59,5 +75,7 @@ void runPass() {
 void endProgram(int code) {
     closeDisplay(surface);
     closeLink(serialLink);
+    // Only now: a signal during the close path above just queues its entry.
+    stopSignalWatch();
     std::exit(code);
 }

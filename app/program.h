@@ -3,8 +3,8 @@
 // the button mask the pick step remembers between passes.
 #pragma once
 
-// Opens the display, then the link (reporting and ending on failure), then
-// draws the colour field.
+// Watches for the ending signals, then opens the display, then the link
+// (reporting and ending on failure), then draws the colour field.
 void startUp();
 
 // One pass: the pick step, the key check (a key closes the link and ends the

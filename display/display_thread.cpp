@@ -21,7 +21,6 @@
 #include <thread>
 #include <utility>
 
-#include "display/signals.h"
 #include "display/surface_state.h"
 #include "display/window.h"
 #include "display/window_system.h"
@@ -56,9 +55,6 @@ struct DisplayThread {
 namespace {
 
 constexpr auto presentInterval = std::chrono::milliseconds(10);
-constexpr const char* closeEntry =
-    "\xFF"
-    "k";
 
 // Safe from any thread while the display is open.
 void wakeDisplay(DisplayThread& d) {
@@ -168,8 +164,6 @@ std::string startDisplay(DisplayThread& d) {
 
 void presentWholeImage(DisplayThread& thread, SystemWindow& window) { present(thread, window, true); }
 
-void queueCloseEntry(DisplaySurface& surface) { queueKey(surface, closeEntry); }
-
 int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
     if (openedDisplay) {
         why = "the display is already open";
@@ -192,14 +186,12 @@ int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
         why = failure;
         return 1;
     }
-    startSignalWatch([&s] { queueCloseEntry(s); });
     openedDisplay = d.release();
     return 0;
 }
 
 void closeDisplay(DisplaySurface& s) {
     if (!openedDisplay) return;
-    stopSignalWatch();
     setHooks(s, closedHooks());  // nothing may wake a thread that is going away
     DisplayThread& d = *openedDisplay;
     {
