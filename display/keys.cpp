@@ -73,6 +73,8 @@ const std::array<CodeAndByte, 255>& reverseTable() {
 
 std::string oneByte(unsigned value) { return std::string(1, static_cast<char>(static_cast<unsigned char>(value))); }
 
+bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
 bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
     return byte >= low && byte <= high;
 }
@@ -135,11 +137,17 @@ std::string characterEntry(char32_t c) {
     // Enter, Escape, Tab, Backspace and Ctrl-letters arrive as ASCII control
     // characters; their codes are the bytes themselves.
     if ((c >= 1 && c <= 31) || c == 127) return oneByte(static_cast<unsigned>(c));
-    if (c == 0) return "";
+    if (c == 0 || isSurrogate(c) || c > 0x10FFFF) return "";
     const auto& table = reverseTable();
     const auto found = std::lower_bound(table.begin(), table.end(), CodeAndByte{c, 0});
-    if (found == table.end() || found->first != c) return "";
+    if (found == table.end() || found->first != c) return std::string(unknownKeyEntry);
     return oneByte(found->second);
+}
+
+std::string utf16UnitEntry(char16_t unit) {
+    if (unit >= 0xD800 && unit <= 0xDBFF) return std::string(unknownKeyEntry);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return "";
+    return characterEntry(unit);
 }
 
 void forEachTypedCharacter(std::string_view utf8, void (*queue)(void*, std::string_view), void* context) {

@@ -213,6 +213,19 @@ bool textFollows() {
     return false;
 }
 
+// The keys of the typing block: letters, digits, punctuation and space.
+bool typingKey(SDL_Scancode code) {
+    return (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_0) ||
+           (code >= SDL_SCANCODE_SPACE && code <= SDL_SCANCODE_SLASH) || code == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+// A key of the typing block that types nothing, with no Ctrl, Alt or logo
+// key held, is a dead key: the layout waits for the next key to make its
+// character. It counts as a key without a code.
+bool deadKey(const SDL_Keysym& key) {
+    return typingKey(key.scancode) && (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 && !textFollows();
+}
+
 void handleKeyDown(SystemWindow& w, const SDL_KeyboardEvent& e) {
     bool typed = keypadKey(e.keysym.scancode) && textFollows();
     bool altCombination = false;
@@ -220,7 +233,10 @@ void handleKeyDown(SystemWindow& w, const SDL_KeyboardEvent& e) {
     // SDL still sends text for Alt-letter; and text for a key that has queued
     // its own entry here would count it twice.
     w.suppressText = altCombination || !entry.empty();
-    if (!entry.empty()) queueKey(*w.surface, entry);
+    if (!entry.empty())
+        queueKey(*w.surface, entry);
+    else if (!altCombination && deadKey(e.keysym))
+        queueKey(*w.surface, unknownKeyEntry);
 }
 
 void queueTyped(void* surface, std::string_view entry) { queueKey(*static_cast<DisplaySurface*>(surface), entry); }
@@ -228,6 +244,13 @@ void queueTyped(void* surface, std::string_view entry) { queueKey(*static_cast<D
 void handleText(SystemWindow& w, const SDL_TextInputEvent& e) {
     if (w.suppressText) return;
     forEachTypedCharacter(e.text, queueTyped, w.surface);
+}
+
+// An input method (IBus, Fcitx) composing takes the keys before they become
+// key-downs and shows what it has so far as editing text; each such step was
+// a key press, which counts as a key without a code.
+void handleEditing(SystemWindow& w, const SDL_TextEditingEvent& e) {
+    if (e.text[0] != '\0') queueKey(*w.surface, unknownKeyEntry);
 }
 
 void handleWindowEvent(SystemWindow& w, const SDL_WindowEvent& e) {
@@ -272,6 +295,7 @@ void handleEvent(SystemWindow& w, const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: handleMouseButton(w, e.button); break;
         case SDL_KEYDOWN: handleKeyDown(w, e.key); break;
         case SDL_TEXTINPUT: handleText(w, e.text); break;
+        case SDL_TEXTEDITING: handleEditing(w, e.edit); break;
         case SDL_WINDOWEVENT: handleWindowEvent(w, e.window); break;
         case SDL_QUIT: queueCloseEntry(*w.surface); break;
         default: break;  // wake-ups carry nothing: the flags say what to do

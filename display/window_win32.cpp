@@ -9,18 +9,23 @@
 // The image is a 32-bit top-down DIB section; the surface's changes are copied
 // into it and drawn with SetDIBitsToDevice, never stretched.
 #include <windows.h>
+// after windows.h, which they build on
+#include <imm.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "display/activation.h"
 #include "display/keys.h"
 #include "display/window_system.h"
 #include "platform/utf16_win32.h"
@@ -99,6 +104,7 @@ struct SystemWindow {
     HBITMAP image = nullptr;
     std::uint32_t* imageBits = nullptr;
     bool trackingLeave = false;  // TrackMouseEvent is armed for WM_MOUSELEAVE
+    bool active = false;         // as last reported to the surface
     POINT frameSize{};           // the window's outer size for a 640 × 256 client area
     Beeper beeper;
 };
@@ -168,18 +174,56 @@ void limitSize(const SystemWindow& d, MINMAXINFO& limits) {
         limits.ptMaxPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
 }
 
-// The image is shown pixel for pixel: the process tells Windows that it
-// handles DPI itself, per monitor where the system offers it.
-void becomeDpiAware() {
-    // SetProcessDpiAwarenessContext exists from Windows 10 1703 on; looked
-    // up at run time so that the program still starts on older systems.
-    using SetContext = BOOL(WINAPI*)(HANDLE);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    FARPROC found = user32 ? GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
-    auto setContext = reinterpret_cast<SetContext>(reinterpret_cast<void*>(found));
-    const auto perMonitorAwareV2 = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
-    if (setContext && setContext(perMonitorAwareV2)) return;
-    SetProcessDPIAware();
+// AdjustWindowRectExForDpi exists from Windows 10 1607 on; looked up at run
+// time so that the program still starts on older systems (which send
+// WM_DPICHANGED without it only to per-monitor v1 programs, from 8.1 on).
+using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+AdjustForDpi adjustWindowRectExForDpi() {
+    static const AdjustForDpi found = [] {
+        HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        FARPROC address = user32 ? GetProcAddress(user32, "AdjustWindowRectExForDpi") : nullptr;
+        return reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(address));
+    }();
+    return found;
+}
+
+// The window has reached a monitor of another DPI (the manifest makes the
+// program per-monitor aware, so Windows never stretches the image): it goes
+// where Windows suggests, with the frame of the new DPI around a client area
+// of exactly 640 × 256, measured again afterwards.
+void followDpi(SystemWindow& d, UINT dpi, const RECT& suggested) {
+    RECT frame{0, 0, surfaceWidth, surfaceHeight};
+    AdjustForDpi adjust = adjustWindowRectExForDpi();
+    if (adjust && adjust(&frame, windowStyle, FALSE, 0, dpi))
+        d.frameSize = {frame.right - frame.left, frame.bottom - frame.top};
+    else
+        d.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};
+    // frameSize first: limitSize holds every resize to it.
+    SetWindowPos(d.window, nullptr, suggested.left, suggested.top, d.frameSize.x, d.frameSize.y,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    fitClientArea(d, false);
+}
+
+// ---- the screen saver -----------------------------------------------------
+
+// Keeping the display on does not stop the screen saver, so the window
+// switches it off while it is open. Only for this session (no
+// SPIF_UPDATEINIFILE): a program that dies before it can restore the setting
+// leaves it off at most until the next logon. It is restored when the window
+// closes, when the session ends, and at exit by any other path.
+std::atomic<bool> screenSaverToRestore{false};
+
+void restoreScreenSaver() {
+    if (screenSaverToRestore.exchange(false)) SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}
+
+void switchScreenSaverOff() {
+    static const bool restoredAtExit = std::atexit(restoreScreenSaver) == 0;
+    (void)restoredAtExit;
+    BOOL active = FALSE;
+    if (!SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0) || !active) return;
+    if (SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0)) screenSaverToRestore = true;
 }
 
 // ---- input --------------------------------------------------------------
@@ -244,17 +288,26 @@ void onButton(SystemWindow& d, int bit, bool down, LPARAM position) {
         ReleaseCapture();
 }
 
-void onActivate(SystemWindow& d, WPARAM state) {
-    bool active = LOWORD(state) != WA_INACTIVE && HIWORD(state) == 0;  // HIWORD: minimised
-    activationChanged(*d.surface, active);
-    if (active) notePointerNow(d);
+// The active state from the facts, whichever message brought the news (see
+// display/activation.h); the whole image is shown again on each change.
+void updateActivation(SystemWindow& d) {
+    auto report = activationToReport(d.active, GetForegroundWindow() == d.window, IsIconic(d.window) != 0);
+    if (!report) return;
+    d.active = *report;
+    activationChanged(*d.surface, d.active);
+    if (d.active) notePointerNow(d);
     presentWholeImage(*d.thread, d);
 }
 
+// Another window took the capture (a system dialog, Ctrl+Alt+Del): the
+// releases will never come here, so no button may stay down.
+void releaseAllButtons(SystemWindow& d) {
+    for (int bit : {leftButton, rightButton, middleButton, extraButton1, extraButton2})
+        buttonChanged(*d.surface, bit, false);
+}
+
 void onCharacter(SystemWindow& d, WPARAM unit) {
-    // Characters beyond the BMP come as two surrogates; code page 437 has none.
-    if (unit >= 0xD800 && unit <= 0xDFFF) return;
-    std::string entry = characterEntry(char32_t(unit));
+    std::string entry = utf16UnitEntry(char16_t(unit));
     if (!entry.empty()) queueKey(*d.surface, entry);
 }
 
@@ -271,6 +324,12 @@ void onKeyDown(SystemWindow& d, WPARAM virtualKey) {
 // Alt alone, F10 and Alt-letter would put the window into menu mode, which
 // swallows the next key: only Alt-Space opens the window menu.
 bool swallowKeyMenu(WPARAM command, LPARAM key) { return (command & 0xFFF0) == SC_KEYMENU && key != ' '; }
+
+// The screen saver does not start over the active window, even where the
+// switch above could not be thrown.
+bool refuseScreenSaver(const SystemWindow& d, WPARAM command) {
+    return (command & 0xFFF0) == SC_SCREENSAVE && d.active;
+}
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     SystemWindow* d = windowOf(window);
@@ -291,7 +350,18 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             return 0;
         }
         case WM_ERASEBKGND: return 1;  // every pixel is painted from the image
-        case WM_ACTIVATE: onActivate(*d, w); return 0;
+        case WM_ACTIVATE:              // DefWindowProc then gives the window the keyboard focus
+        case WM_SIZE:
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: updateActivation(*d); break;
+        // The click that activates the window is eaten, so it never picks:
+        // no button-down arrives for it, however the polls fall.
+        case WM_MOUSEACTIVATE:
+            if (LOWORD(l) == HTCLIENT) return MA_ACTIVATEANDEAT;
+            break;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(l) != window) releaseAllButtons(*d);
+            return 0;
         case WM_MOUSEMOVE: onPointerMove(*d, l); return 0;
         case WM_MOUSELEAVE:
             d->trackingLeave = false;
@@ -308,13 +378,19 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             onButton(*d, GET_XBUTTON_WPARAM(w) == XBUTTON1 ? extraButton1 : extraButton2, message == WM_XBUTTONDOWN, l);
             return TRUE;
         case WM_CHAR: onCharacter(*d, w); return 0;
+        // A dead key types nothing yet; it counts as a key all the same.
+        // (WM_SYSDEADCHAR comes with Alt, whose combinations queue nothing.)
+        case WM_DEADCHAR: queueKey(s, unknownKeyEntry); return 0;
         case WM_KEYDOWN: onKeyDown(*d, w); return 0;
         case WM_SYSCOMMAND:
-            if (swallowKeyMenu(w, l)) return 0;
+            if (swallowKeyMenu(w, l) || refuseScreenSaver(*d, w)) return 0;
             break;
+        case WM_ENDSESSION:
+            if (w) restoreScreenSaver();  // the process may be ended without another word
+            return 0;
         case WM_CLOSE: queueCloseEntry(s); return 0;  // the window stays open
         case WM_GETMINMAXINFO: limitSize(*d, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
-        case WM_DPICHANGED: fitClientArea(*d, false); return 0;
+        case WM_DPICHANGED: followDpi(*d, HIWORD(w), *reinterpret_cast<const RECT*>(l)); return 0;
         default: break;
     }
     return DefWindowProcW(window, message, w, l);
@@ -354,14 +430,18 @@ std::string openWindow(SystemWindow& d, const std::string& title) {
     d.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &d);
     if (d.window == nullptr) return lastErrorText("CreateWindowEx");
+    // No input method for the window: a key must reach it as a key, not
+    // start a composition.
+    ImmAssociateContext(d.window, nullptr);
     fitClientArea(d, true);
     ShowWindow(d.window, SW_SHOWNORMAL);
     SetForegroundWindow(d.window);
     SetFocus(d.window);
     UpdateWindow(d.window);
-    // Keeps the display on (and so the screen saver off) for as long as this
-    // thread runs; the system drops the request by itself if the process dies.
+    // Keeps the display on for as long as this thread runs; the system drops
+    // the request by itself if the process dies.
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    switchScreenSaverOff();
     return "";
 }
 
@@ -378,7 +458,6 @@ void handleMessages() {
 // ---- the window system's part of display/window_system.h ---------------------
 
 SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const std::string& title, std::string& why) {
-    becomeDpiAware();
     auto d = std::make_unique<SystemWindow>();
     d->thread = &thread;
     d->surface = &surface;
@@ -433,6 +512,7 @@ void startBeep(SystemWindow& d) { d.beeper.request(); }
 
 void stopWindow(SystemWindow* d) {
     SetThreadExecutionState(ES_CONTINUOUS);
+    restoreScreenSaver();
     DestroyWindow(d->window);
     DeleteObject(d->image);
     d->beeper.stop();

@@ -118,6 +118,13 @@ void applyLineSettings(DCB& dcb, std::uint32_t speed) {
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
+    // SetCommState refuses XON and XOFF characters that are equal, and some
+    // drivers report both as 0. With XON/XOFF off they do nothing, so the
+    // usual pair is as good as any.
+    if (dcb.XonChar == dcb.XoffChar) {
+        dcb.XonChar = 0x11;
+        dcb.XoffChar = 0x13;
+    }
 }
 
 std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {

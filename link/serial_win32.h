@@ -15,5 +15,6 @@ DWORD queueSizeFor(DWORD current, DWORD maximum);
 // Sets exactly the fields huelink needs: `speed` 8N1, binary, no parity
 // check, no CTS/DSR/XON-XOFF flow control, no DSR sensitivity, NULs kept, no
 // abort on error, RTS in handshake mode, DTR under manual control. Every
-// other field keeps the value the port had.
+// other field keeps the value the port had, except XON and XOFF characters
+// that are equal, which the port would refuse: they become 0x11 and 0x13.
 void applyLineSettings(DCB& dcb, std::uint32_t speed);

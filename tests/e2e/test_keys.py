@@ -30,6 +30,20 @@ class EndTest(unittest.TestCase):
                 self.assert_ended_cleanly(s)
                 self.doCleanups()
 
+    def test_keys_of_other_layouts_end_the_program(self):
+        # Each layout set once the window is up, as a user switching layouts
+        # would: a Cyrillic letter (no code page 437 code) and a dead key
+        # (which types nothing by itself) each end the program.
+        cases = (("Cyrillic_ef", ["-layout", "us,ru"]),
+                 ("dead_acute", ["-layout", "us", "-variant", "intl"]))
+        for key, layout in cases:
+            with self.subTest(key=key):
+                s, win = self.start_drawn()
+                s.x.tool("setxkbmap", *layout)
+                win.key(key)
+                self.assert_ended_cleanly(s)
+                self.doCleanups()
+
     def test_modifiers_and_f10_alone_do_not_end_it(self):
         for key in ("shift", "ctrl", "alt", "F10"):
             with self.subTest(key=key):

@@ -43,9 +43,9 @@ INSTANTIATE_TEST_SUITE_P(TypedKeys, CharacterEntries,
                                            CharacterCase{U'a', "a"}, CharacterCase{U' ', " "},
                                            CharacterCase{U'é', bytes({0x82})}, CharacterCase{U'½', bytes({0xAB})},
                                            CharacterCase{U'\u00A0', bytes({0xFF})},
-                                           CharacterCase{U'€', ""},  // not in code page 437
-                                           CharacterCase{U'Ł', ""}, CharacterCase{U'\U0001F600', ""},
-                                           CharacterCase{U'\uFFFF', ""},
+                                           CharacterCase{U'€', "?"},  // not in code page 437
+                                           CharacterCase{U'Ł', "?"}, CharacterCase{U'\U0001F600', "?"},
+                                           CharacterCase{U'\uFFFF', "?"},
                                            CharacterCase{char32_t{0x110000}, ""}  // beyond Unicode
                                            ));
 
@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(Utf8, TypedText,
                          ::testing::Values(Utf8Case{"empty", "", {}}, Utf8Case{"ascii", "Ab1", {"A", "b", "1"}},
                                            Utf8Case{"two_byte", "\xC3\xA9", {bytes({0x82})}},
                                            Utf8Case{"three_byte", "\xE2\x96\x88", {bytes({0xDB})}},
-                                           Utf8Case{"four_byte_without_code", "x\xF0\x9F\x98\x80y", {"x", "y"}},
-                                           Utf8Case{"no_code_skipped",
+                                           Utf8Case{"four_byte_without_code", "x\xF0\x9F\x98\x80y", {"x", "?", "y"}},
+                                           Utf8Case{"no_code_is_unknown",
                                                     "a\xE2\x82\xAC"
                                                     "b",
-                                                    {"a", "b"}},
+                                                    {"a", "?", "b"}},
                                            Utf8Case{"control_keys", "\r\x1B", {bytes({13}), bytes({27})}},
                                            Utf8Case{"nul_skipped", std::string("a\0b", 3), {"a", "b"}},
                                            Utf8Case{"stray_continuation",

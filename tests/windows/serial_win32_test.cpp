@@ -75,6 +75,22 @@ TEST(LineSettings, PassesAnySpeedOnUnchecked) {
     }
 }
 
+TEST(LineSettings, EqualXonAndXoffCharactersBecomeTheUsualPair) {
+    struct Case {
+        unsigned char xon, xoff, expectedXon, expectedXoff;
+    };
+    // Some drivers report both as 0; SetCommState refuses any equal pair.
+    for (const Case& c : {Case{0, 0, 0x11, 0x13}, Case{0x13, 0x13, 0x11, 0x13}, Case{0x11, 0x13, 0x11, 0x13},
+                          Case{0x01, 0x02, 0x01, 0x02}, Case{0x13, 0x11, 0x13, 0x11}}) {
+        DCB dcb = patternedDcb(false);
+        dcb.XonChar = char(c.xon);
+        dcb.XoffChar = char(c.xoff);
+        applyLineSettings(dcb, 9600);
+        EXPECT_EQ(static_cast<unsigned char>(dcb.XonChar), c.expectedXon) << int(c.xon) << ", " << int(c.xoff);
+        EXPECT_EQ(static_cast<unsigned char>(dcb.XoffChar), c.expectedXoff) << int(c.xon) << ", " << int(c.xoff);
+    }
+}
+
 TEST(QueueSizes, CurrentElseMaximumElseSixteenKilobytes) {
     struct Case {
         DWORD current, maximum, expected;

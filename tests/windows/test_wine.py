@@ -10,13 +10,17 @@ exclusive open, DTR, Beep's blocking.
 """
 
 import os
+import re
 import select
 import struct
+import subprocess
 import sys
 import termios
 import time
 import unittest
+import xml.etree.ElementTree as ET
 
+import pe_resources
 import wine_rig
 from rig import field_model as fm
 from rig import harness
@@ -49,10 +53,14 @@ def tearDownModule():
 
 def start(test, ini=b"COM3:9600\n", port="pty", subfolder=None):
     """Starts huelink.exe with COM3 mapped to `port`: "pty" for a fresh
-    PtyPort (read continuously, as a board would), a device path, or None for
-    a COM3 that does not exist. Returns a harness.Session."""
+    PtyPort (read continuously, as a board would), a PtyPort of the test's
+    own, a device path, or None for a COM3 that does not exist. Returns a
+    harness.Session."""
     pty = None
-    if port == "pty":
+    if isinstance(port, harness.PtyPort):
+        pty = port
+        prefix.map_port(3, pty.slave_path)
+    elif port == "pty":
         pty = harness.PtyPort()
         test.addCleanup(pty.close)
         prefix.map_port(3, pty.slave_path)
@@ -73,6 +81,19 @@ def field_shown(test, ini=b"COM3:9600\n", port="pty"):
     s = start(test, ini, port)
     s.window().wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
     return s
+
+
+def screen_saver(set_to=None):
+    """The session's screen-saver switch (1 on, 0 off) as another program
+    sees it; first set to `set_to` ("0" or "1") for the session when given."""
+    probe = os.path.join(os.path.dirname(harness.PROGRAM), "screen_saver_probe.exe")
+    env = dict(x_server.env)
+    env.update(prefix.env)
+    done = subprocess.run(["wine", probe] + ([set_to] if set_to else []), env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("%s failed (%d)" % (probe, done.returncode))
+    return int(done.stdout)
 
 
 def report_screen(first_line):
@@ -105,7 +126,7 @@ class WindowTest(unittest.TestCase):
         self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
-    def test_minimise_and_restore_keep_field_and_readout(self):
+    def test_minimise_and_restore_keep_field_and_readout_and_a_click_picks(self):
         s = field_shown(self)
         win = s.window()
         text = fm.colour_text(fm.field_colour(300, 100))
@@ -117,11 +138,95 @@ class WindowTest(unittest.TestCase):
         win.activate()
         harness.wait_until(win.mapped, what="the window to be restored")
         win.wait_for_image(shown, what="field and readout after restoring")
+        # The restored window is active: its first click picks.
+        after = fm.colour_text(fm.field_colour(500, 200))
+        win.click_at(500, 200)
+        self.assertEqual(s.port.wait_messages(2), [text.encode(), after.encode()])
+        win.wait_for_image(fm.field_with_readout(after), what="the readout of %s after restoring" % after)
+
+    def test_the_screen_saver_is_off_while_the_window_is_open_and_back_after(self):
+        self.addCleanup(screen_saver, "1")
+        ends = (("a key", lambda s: s.window().key("a")),
+                ("the close button", lambda s: s.x.tool("wmctrl", "-c", "huelink")))
+        for how, end in ends:
+            with self.subTest(how):
+                self.assertEqual(screen_saver("1"), 1)
+                s = field_shown(self)
+                self.assertEqual(screen_saver(), 0, "the screen saver still on while the window is open")
+                end(s)
+                self.assertEqual(s.program.wait_exit(), 0)
+                self.assertEqual(screen_saver(), 1, "the screen saver not restored after " + how)
+                self.doCleanups()
+
+    def test_a_screen_saver_that_was_off_stays_off(self):
+        self.addCleanup(screen_saver, "1")
+        self.assertEqual(screen_saver("0"), 0)
+        s = field_shown(self)
+        s.window().key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+        self.assertEqual(screen_saver(), 0)
+
+    def test_the_click_that_activates_the_window_does_not_pick(self):
+        s = field_shown(self)
+        win = s.window()
+        # Another program's window in front, away from huelink's.
+        other = harness.track(subprocess.Popen(["xmessage", "-geometry", "+0+0", "in front"], env=x_server.env,
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.addCleanup(harness.stop_process, other)
+        harness.wait_until(lambda: x_server.tool("xdotool", "getactivewindow").stdout.strip() != win.id.encode(),
+                           what="another window to be active")
+        win.click_at(300, 100)
+        harness.wait_until(lambda: x_server.tool("xdotool", "getactivewindow").stdout.strip() == win.id.encode(),
+                           what="huelink to be active after the click")
+        text = fm.colour_text(fm.field_colour(500, 200))
+        win.click_at(500, 200)
+        # The second click's message is the first to arrive.
+        self.assertEqual(s.port.wait_messages(1), [text.encode()])
+        win.wait_for_image(fm.field_with_readout(text), what="the readout of the second click")
 
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
         self.assertEqual(s.program.wait_exit(), 0)
+
+
+def project_version():
+    """The version that CMakeLists.txt gives the project, as text."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
+        found = re.search(r"project\(\s*huelink\s+VERSION\s+([0-9.]+)", f.read())
+    return found.group(1)
+
+
+class ResourceTest(unittest.TestCase):
+    """What Windows and Explorer read from huelink.exe itself."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(harness.PROGRAM, "rb") as f:
+            cls.resources = pe_resources.resources(f.read())
+
+    def test_the_manifest_asks_for_per_monitor_dpi_and_no_elevation(self):
+        self.assertIn((pe_resources.RT_MANIFEST, 1), self.resources, "no manifest for the process (ID 1)")
+        manifest = ET.fromstring(self.resources[(pe_resources.RT_MANIFEST, 1)])
+        settings = {element.tag.split("}")[1]: element.text.strip() for element in manifest.iter()
+                    if element.tag.endswith(("}dpiAware", "}dpiAwareness", "}longPathAware"))}
+        self.assertEqual(settings["dpiAwareness"].split(",")[0].strip(), "PerMonitorV2")
+        self.assertEqual(settings["dpiAware"].lower(), "true/pm", "the fallback before Windows 10 1607")
+        self.assertEqual(settings["longPathAware"], "true")
+        levels = [e.get("level") for e in manifest.iter() if e.tag.endswith("}requestedExecutionLevel")]
+        self.assertEqual(levels, ["asInvoker"])
+        systems = [e.get("Id") for e in manifest.iter() if e.tag.endswith("}supportedOS")]
+        self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", systems, "Windows 10 and 11")
+
+    def test_the_version_resource_carries_the_project_version(self):
+        self.assertIn((pe_resources.RT_VERSION, 1), self.resources, "no version resource")
+        info = pe_resources.version_info(self.resources[(pe_resources.RT_VERSION, 1)])
+        version = project_version()
+        numbers = tuple(int(n) for n in version.split(".")) + (0,) * (4 - len(version.split(".")))
+        self.assertEqual(info["fixed"], (numbers, numbers))
+        self.assertEqual(info["strings"]["FileVersion"], version)
+        self.assertEqual(info["strings"]["ProductVersion"], version)
+        self.assertEqual(info["strings"]["OriginalFilename"], "huelink.exe")
 
 
 class LinkTest(unittest.TestCase):
@@ -155,6 +260,22 @@ class LinkTest(unittest.TestCase):
         win.key("a")
         self.assertEqual(s.program.wait_exit(), 0)
         self.assertEqual(s.port.messages(), [b"63,64,253", held.encode(), quick.encode()])
+
+    def test_a_port_whose_xon_and_xoff_characters_are_both_0_opens(self):
+        # Some drivers report both characters as 0, and Windows refuses to set
+        # a port whose XON and XOFF characters are equal.
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        attributes = termios.tcgetattr(pty.master)
+        attributes[6][termios.VSTART] = attributes[6][termios.VSTOP] = b"\0"
+        termios.tcsetattr(pty.master, termios.TCSANOW, attributes)
+        s = field_shown(self, port=pty)
+        cc = s.port.termios()[6]
+        self.assertNotEqual(cc[termios.VSTART], cc[termios.VSTOP])
+        s.window().click_at(0, 0)
+        self.assertEqual(s.port.wait_messages(1), [b"63,64,253"])
+        s.window().key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
 
     def test_a_folder_with_a_non_ascii_name_still_finds_its_settings(self):
         # The path is UTF-8 inside the program; the C runtime's fopen would
@@ -257,6 +378,16 @@ class KeyTest(unittest.TestCase):
                 s.window().key(key)
                 self.assertEqual(s.program.wait_exit(), 0)
                 self.doCleanups()
+
+    def test_a_letter_without_a_code_page_437_code_ends_the_program(self):
+        # A Russian layout beside the US one, before the program starts: Wine
+        # learns the keyboard's layout when a program starts. xdotool types
+        # Cyrillic ef on the key of A, in the second group.
+        x_server.tool("setxkbmap", "-layout", "us,ru")
+        self.addCleanup(x_server.tool, "setxkbmap", "-layout", "us")
+        s = field_shown(self)
+        s.window().key("Cyrillic_ef")
+        self.assertEqual(s.program.wait_exit(), 0)
 
     def test_modifiers_alone_and_f10_do_not_end_it_and_leave_keys_working(self):
         s = field_shown(self)
