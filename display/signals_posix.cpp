@@ -3,7 +3,8 @@
 // may do almost nothing safely, so it only writes one byte into a pipe; a
 // small watcher thread blocked on the pipe makes the call. SIGPIPE is ignored
 // for good: a write to a standard error whose reader has gone must fail
-// quietly, not kill the program. Every other signal keeps its usual effect.
+// quietly, not kill the program. Every other signal keeps its usual effect,
+// and so does an ending signal that the program was started with ignored.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -81,6 +82,15 @@ void ignoreBrokenPipes() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+// Installs `action` for `sig` and keeps the former one in `former`, except
+// where the program was started with `sig` ignored: whoever started it so
+// (nohup for SIGHUP, a shell for a job in the background) asked for the
+// program to outlive that signal.
+void takeOver(int sig, const struct sigaction& action, struct sigaction& former) {
+    sigaction(sig, nullptr, &former);
+    if (former.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+}
+
 // Drops a signal byte the watcher did not get to, so the next watcher starts clean.
 void drainSignalPipe() {
     int flags = fcntl(signalPipeOut, F_GETFL);
@@ -106,7 +116,7 @@ void startSignalWatch(std::function<void()> onRequest) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < endingSignalCount; ++i)
-        sigaction(endingSignals[i], &action, &signalWatch.former[i]);
+        takeOver(endingSignals[i], action, signalWatch.former[i]);
     signalWatch.running = true;
 }
 

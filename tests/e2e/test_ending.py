@@ -1,8 +1,9 @@
 """How the program ends, whatever its port does: a key, the close button or
 an ending signal ends it at once even while a write waits on a board that
 takes nothing; SIGTERM, SIGINT and SIGHUP end it through its close path with
-status 0, from the very start of the program; a standard error nobody reads
-any more does not kill it.
+status 0, from the very start of the program, unless it was started with the
+signal ignored (nohup); a standard error nobody reads any more does not kill
+it.
 
 Run: PYTHONPATH=tests python3 tests/e2e/test_ending.py --program build/huelink
 """
@@ -99,6 +100,21 @@ class SignalTest(unittest.TestCase):
                 if expected == 0:
                     self.assertEqual((s.program.stdout(), s.program.stderr()), (b"", b""))
                 self.doCleanups()
+
+    def test_started_with_sighup_ignored_it_outlives_the_hangup(self):
+        # As nohup starts it: whoever did asked for it to stay.
+        former = signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        try:
+            s, port = self.drawn_with_port()
+        finally:
+            signal.signal(signal.SIGHUP, former)
+        s.program.signal(signal.SIGHUP)
+        win = s.window()
+        win.click_at(0, 0)
+        self.assertEqual(port.wait_messages(1), [b"63,64,253"])
+        self.assertTrue(s.program.running())
+        win.key("q")
+        self.assertEqual(s.program.wait_exit(), 0)
 
     def test_a_signal_during_start_up_ends_it_through_the_close_path(self):
         x = harness.XServer()
