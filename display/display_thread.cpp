@@ -9,6 +9,14 @@
 // and wake the thread, which reads the flags whenever it wakes. A wait has a
 // deadline only while a presentation is scheduled: changes are presented at
 // most every 10 ms, so a long drawing is coalesced into few updates.
+//
+// Start and stop are bounded by what the program can count on. Opening waits
+// for the window to exist, and only a little while for it to be shown: a
+// window manager may show it late (started minimised, on another desktop) or
+// never, and the port must open and the field be drawn all the same. Closing
+// waits a little while for the thread to end; a thread still held in a wait
+// of the window system's own (showing a window that is never shown) is left
+// to end by itself, so that the program can always end.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -32,11 +40,16 @@ struct DisplayThread {
     std::string title;
     std::thread thread;
 
-    // Start-up handshake: the thread reports once whether the window is ready.
-    std::mutex startLock;
-    std::condition_variable startSignal;
+    // The thread's reports: whether the window exists, then that it is shown,
+    // and at last that the thread is done; and whether the thread that
+    // closes has given up waiting for that.
+    std::mutex stateLock;
+    std::condition_variable stateChanged;
     bool startDone = false;
     std::string startFailure;  // empty on success
+    bool shown = false;
+    bool ended = false;
+    bool abandoned = false;  // then the thread deletes this when it ends
 
     // Requests from other threads, read by the display thread when it wakes.
     std::atomic<SystemWindow*> window{nullptr};  // set while wake-ups reach the thread
@@ -55,6 +68,11 @@ struct DisplayThread {
 namespace {
 
 constexpr auto presentInterval = std::chrono::milliseconds(10);
+// How long opening waits for the window to be shown (a window manager shows
+// it in a few milliseconds), and closing for the thread to end (it needs a
+// few milliseconds for the window and the sound device).
+constexpr auto showWait = std::chrono::seconds(1);
+constexpr auto stopWait = std::chrono::seconds(2);
 
 // Safe from any thread while the display is open.
 void wakeDisplay(DisplayThread& d) {
@@ -62,11 +80,11 @@ void wakeDisplay(DisplayThread& d) {
     if (SystemWindow* w = d.window.load()) wakeWindow(*w);
 }
 
-void reportStart(DisplayThread& d, std::string failure) {
-    std::lock_guard guard(d.startLock);
-    d.startFailure = std::move(failure);
-    d.startDone = true;
-    d.startSignal.notify_all();
+template <class Change>
+void report(DisplayThread& d, Change change) {
+    std::lock_guard guard(d.stateLock);
+    change();
+    d.stateChanged.notify_all();
 }
 
 // ---- presentation -----------------------------------------------------------
@@ -98,26 +116,51 @@ void answerRequests(DisplayThread& d, SystemWindow& w) {
     if (d.presentDue && *d.presentDue <= Clock::now()) present(d, w, false);
 }
 
+void serveWindow(DisplayThread& d, SystemWindow& w) {
+    for (;;) {
+        answerRequests(d, w);
+        if (d.stopRequested) return;
+        waitForEvents(w, d.presentDue);
+    }
+}
+
+// The thread's last step. A thread the closing side has given up on owns `d`
+// from then on.
+void finishDisplay(DisplayThread& d) {
+    std::unique_lock guard(d.stateLock);
+    if (!d.abandoned) {
+        d.ended = true;
+        d.stateChanged.notify_all();
+        return;
+    }
+    guard.unlock();
+    delete &d;
+}
+
 void runDisplay(DisplayThread& d) {
     std::string failure;
     SystemWindow* w = startWindow(d, *d.surface, d.title, failure);
     if (w == nullptr) {
-        reportStart(d, failure);
-        return;
+        report(d, [&] {
+            d.startFailure = failure;
+            d.startDone = true;
+        });
+        return;  // openDisplay joins at once
     }
     present(d, *w, true);
     d.window = w;  // from here on wake-ups reach us; flags set before are seen below
-    reportStart(d, "");
-    for (;;) {
-        answerRequests(d, *w);
-        if (d.stopRequested) break;
-        waitForEvents(*w, d.presentDue);
-    }
+    report(d, [&] { d.startDone = true; });
+    showWindow(*w);
+    report(d, [&] { d.shown = true; });
+    // A stop that came while the window was being shown may have given up on
+    // this thread, and the surface may be gone: then it is not touched again.
+    if (!d.stopRequested) serveWindow(d, *w);
     {
         std::lock_guard guard(d.stopLock);
         d.window = nullptr;
     }
     stopWindow(w);
+    finishDisplay(d);
 }
 
 // ---- hooks ----------------------------------------------------------------
@@ -126,8 +169,7 @@ DisplayHooks hooksFor(DisplayThread& d) {
     DisplayHooks hooks;
     hooks.sleepMs = sleepMilliseconds;
     hooks.beep = [&d] {
-        d.beepsPending.fetch_add(1);
-        wakeDisplay(d);
+        if (d.beepsPending.fetch_add(1) == 0) wakeDisplay(d);  // a burst of BEL bytes wakes it once
     };
     hooks.pixelsChanged = [&d] {
         if (!d.changePending.exchange(true)) wakeDisplay(d);
@@ -148,16 +190,33 @@ DisplayHooks closedHooks() {
 // std::thread would abort instead of exiting, so this is a plain pointer.
 DisplayThread* openedDisplay = nullptr;
 
-// Starts the display thread and waits for its verdict; "" when the window is up.
+// Starts the display thread and waits for its verdict; "" when the window
+// exists. Then gives the window a little while to be shown, and goes on
+// whether it is or not.
 std::string startDisplay(DisplayThread& d) {
     try {
         d.thread = std::thread(runDisplay, std::ref(d));
     } catch (const std::exception& e) {
         return std::string("cannot start the display thread: ") + e.what();
     }
-    std::unique_lock guard(d.startLock);
-    d.startSignal.wait(guard, [&d] { return d.startDone; });
+    std::unique_lock guard(d.stateLock);
+    d.stateChanged.wait(guard, [&d] { return d.startDone; });
+    if (d.startFailure.empty()) d.stateChanged.wait_for(guard, showWait, [&d] { return d.shown; });
     return d.startFailure;
+}
+
+// Waits a little while for the thread to end, then lets it go: the thread
+// deletes `d` when it ends, or the process ends first.
+void endDisplay(DisplayThread* d) {
+    std::unique_lock guard(d->stateLock);
+    if (!d->stateChanged.wait_for(guard, stopWait, [d] { return d->ended; })) {
+        d->abandoned = true;
+        d->thread.detach();
+        return;
+    }
+    guard.unlock();
+    d->thread.join();
+    delete d;
 }
 
 }  // namespace
@@ -199,7 +258,6 @@ void closeDisplay(DisplaySurface& s) {
         d.stopRequested = true;
         if (SystemWindow* w = d.window.load()) wakeWindowToStop(*w);
     }
-    d.thread.join();
-    delete openedDisplay;
+    endDisplay(openedDisplay);
     openedDisplay = nullptr;
 }

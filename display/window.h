@@ -17,10 +17,14 @@
 // Opens the window, titled `title`, client area exactly 640 × 256, not
 // resizable, centred, raised and focused; switches the screen saver off while
 // it is open. Resets the surface and sets its hooks. Returns once the window
-// is ready: 0 on success, non-zero with `why` filled in when no window can be
-// made (then no thread is left running).
+// exists and is shown, or once a second has passed without it being shown (the
+// window manager may show it late or never; it comes up whenever it does): 0 on
+// success, non-zero with `why` filled in when no window can be made, or only
+// one that shows nothing (then no thread is left running).
 int openDisplay(DisplaySurface& s, const std::string& title, std::string& why);
 
 // Stops the display thread and waits for it, destroys the window, lets the
-// screen saver run again. Safe to call when the display is not open.
+// screen saver run again. A thread that has not ended after two seconds
+// (held in a wait of the window system's own) is left to end by itself.
+// Safe to call when the display is not open.
 void closeDisplay(DisplaySurface& s);

@@ -7,6 +7,8 @@
 // schedules, the wait has a deadline of its own while the audio device is
 // open: it is closed once a beep has played.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +56,7 @@ std::vector<std::int16_t> makeTone() {
 
 struct Beeper {
     SDL_AudioDeviceID device = 0;  // 0 while closed
+    bool unavailable = false;      // an open failed: silence from then on
     Clock::time_point checkAt;     // when to see whether the tone has played
     std::vector<std::int16_t> tone = makeTone();
 };
@@ -64,10 +67,35 @@ milliseconds queuedDuration(Uint32 bytes) {
     return milliseconds(std::int64_t(bytes) * 1000 / (beepRate * sizeof(std::int16_t)));
 }
 
-// Opens the audio subsystem and device on demand: an open device costs CPU
-// even when silent. false when there is no audio: then the beep is silence.
-bool openAudio(Beeper& b) {
-    if (b.device != 0) return true;
+// SDL loads the sound libraries itself, and on a machine without a sound card
+// ALSA's library prints its complaints to standard error on every attempt,
+// through an error handler of its own that the program could only replace by
+// linking ALSA itself; offering SDL fewer drivers would silence the machines
+// that have ALSA alone. So standard error points at /dev/null while audio is
+// being opened. That happens on the display thread while the window is open,
+// when no other thread of the program writes to standard error (its one
+// message, that no window opens, comes before there is a window).
+struct QuietStandardError {
+    int saved = -1;  // the real standard error while it is quiet
+
+    QuietStandardError() {
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        if (null == STDERR_FILENO) return;  // standard error was closed: now it goes nowhere for good
+        saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved >= 0) dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~QuietStandardError() {
+        if (saved < 0) return;
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+};
+
+bool openAudioDevice(Beeper& b) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = beepRate;
@@ -81,6 +109,18 @@ bool openAudio(Beeper& b) {
     }
     SDL_PauseAudioDevice(b.device, 0);
     return true;
+}
+
+// Opens the audio subsystem and device on demand: an open device costs CPU
+// even when silent. false when there is no audio: then the beep is silence,
+// and after one failed attempt it stays silence until the program ends (an
+// attempt takes milliseconds, and a line of BEL bytes would repeat it).
+bool openAudio(Beeper& b) {
+    if (b.device != 0) return true;
+    if (b.unavailable) return false;
+    QuietStandardError quiet;
+    b.unavailable = !openAudioDevice(b);
+    return !b.unavailable;
 }
 
 void closeAudio(Beeper& b) {
@@ -304,14 +344,18 @@ void handleEvent(SystemWindow& w, const SDL_Event& e) {
 
 // ---- starting and stopping ------------------------------------------------
 
-// SDL falls back on drivers that show nothing (offscreen, dummy, evdev) when no
-// window system is reachable: the window would be invisible and no key could
-// ever end the program. Offer SDL only the others; an explicit SDL_VIDEODRIVER
-// in the environment still takes precedence over this hint. Wayland cannot be
-// reached without its environment, and trying anyway makes its library print
-// a complaint, so it is left out then.
+// Drivers that show nothing: with one of them the window would be invisible
+// and no key could ever end the program, so they count as no display.
+bool showsNothing(const std::string& name) { return name == "offscreen" || name == "dummy" || name == "evdev"; }
+
+// SDL falls back on drivers that show nothing when no window system is
+// reachable. Offer SDL only the others; an explicit SDL_VIDEODRIVER in the
+// environment still takes precedence over this hint, so the driver SDL chose
+// is checked again once it is running. Wayland cannot be reached without its
+// environment, and trying anyway makes its library print a complaint, so it
+// is left out then.
 bool offerDriver(const std::string& name) {
-    if (name == "offscreen" || name == "dummy" || name == "evdev") return false;
+    if (showsNothing(name)) return false;
     if (name == "wayland")
         return std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
     return true;
@@ -347,8 +391,15 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_Quit();
         return why;
     }
+    const char* current = SDL_GetCurrentVideoDriver();
+    std::string chosen = current != nullptr ? current : "";
+    if (showsNothing(chosen)) {
+        SDL_Quit();
+        return "SDL's video driver \"" + chosen + "\" shows no window";
+    }
+    // Hidden for now: showing it waits for the window manager (showWindow).
     w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceWidth,
-                                surfaceHeight, SDL_WINDOW_SHOWN);
+                                surfaceHeight, SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         std::string why = SDL_GetError();
         SDL_Quit();
@@ -358,7 +409,6 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     if (w.cursor != nullptr) SDL_SetCursor(w.cursor);
     // SDL's inhibit, which the X server drops by itself should the process die.
     SDL_DisableScreenSaver();
-    SDL_RaiseWindow(w.window);
     SDL_StartTextInput();
     return "";
 }
@@ -396,6 +446,13 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     w->surface = &surface;
     why = openWindow(*w, title);
     return why.empty() ? w.release() : nullptr;
+}
+
+// On X11, SDL_ShowWindow returns only once the window manager has mapped the
+// window, which it may do late or never: hence not in startWindow.
+void showWindow(SystemWindow& w) {
+    SDL_ShowWindow(w.window);
+    SDL_RaiseWindow(w.window);
 }
 
 void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {

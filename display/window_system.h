@@ -4,8 +4,8 @@
 // (window_sdl.cpp on Linux, window_win32.cpp on Windows) and is the only file
 // that speaks that system's language.
 //
-// Threads: startWindow, waitForEvents, windowImage, showRect, startBeep and
-// stopWindow run on the display thread only. wakeWindow and
+// Threads: startWindow, showWindow, waitForEvents, windowImage, showRect,
+// startBeep and stopWindow run on the display thread only. wakeWindow and
 // wakeWindowToStop come from other threads, once startWindow has returned and
 // until stopWindow is called. sleepMilliseconds may run on any thread.
 #pragma once
@@ -26,12 +26,20 @@ struct DisplayThread;  // display_thread.cpp's state, handed back in the calls b
 // ---- the window system's part ----------------------------------------------
 
 // Makes the window, titled `title` (UTF-8): client area exactly 640 × 256,
-// not resizable, centred, raised and focused, the screen saver off while it
-// is open. Its events go to `surface`; on expose and on focus change it calls
+// not resizable, centred, the screen saver off while it is open. Its events
+// go to `surface`; on expose and on focus change it calls
 // presentWholeImage(thread, window), possibly before startWindow returns.
-// Returns the window, or nullptr with `why` filled in and everything it made
-// undone.
+// It must not wait for the window to be shown: a window system where showing
+// waits on the window manager leaves that to showWindow. Returns the window,
+// or nullptr with `why` filled in and everything it made undone. A window
+// system that cannot put a window on screen counts as none.
 SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const std::string& title, std::string& why);
+
+// Shows the window, raised and focused, if startWindow has not already. May
+// take as long as the window manager takes to show it, which can be until the
+// user finds it (started minimised, on another desktop) or never; meanwhile
+// wakeWindow may be called.
+void showWindow(SystemWindow& window);
 
 // Waits until the window system has an event, wakeWindow is called or
 // `deadline` passes (with no deadline, as long as it takes), and hands what

@@ -476,6 +476,10 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     return nullptr;
 }
 
+// startWindow has shown the window already: on Windows showing never waits
+// for anything, whether the window comes up minimised or not.
+void showWindow(SystemWindow&) {}
+
 void waitForEvents(SystemWindow& d, std::optional<Clock::time_point> deadline) {
     DWORD timeout = INFINITE;
     if (deadline) {

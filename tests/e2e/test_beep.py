@@ -1,11 +1,15 @@
-"""A BEL byte in displayed text sounds 1000 Hz for 250 ms and draws nothing.
+"""A BEL byte in displayed text sounds 1000 Hz for 250 ms and draws nothing;
+without a sound card it is silence, and the sound library says nothing.
 
 The program's own way to display a BEL: the failure report echoes the
 settings line up to its first colon. A settings line "<BEL>COM9:9600" names
 port 1 (it does not begin with COM), and a `com1` link that leads nowhere
 makes the open fail, whatever serial devices the machine has. SDL's disk
 audio driver writes what would be played to a file, in the format the
-display opens the device with: signed 16-bit, mono, 48000 samples/s."""
+display opens the device with: signed 16-bit, mono, 48000 samples/s.
+
+No sound card: this machine's own audio (none, on the machines the suites
+run on), and SDL's ALSA driver on a card that no machine has."""
 
 import array
 import os
@@ -18,6 +22,8 @@ from rig import field_model as fm
 from rig import harness
 
 RATE = 48000
+NO_BOARD = {"com1": ("symlink", "no-board-here")}
+NO_SOUND_CARD = [{}, {"SDL_AUDIODRIVER": "alsa", "AUDIODEV": "hw:huelink_no_card"}]
 REPORT = [" Error opening COM9:",  # the BEL before COM9 draws nothing, moves nothing
           " Check huelink.ini",
           " for COM port number and speed",
@@ -56,8 +62,7 @@ class BeepTest(unittest.TestCase):
         audio_dir = tempfile.mkdtemp(prefix="huelink-audio-")
         self.addCleanup(shutil.rmtree, audio_dir, True)
         audio = os.path.join(audio_dir, "beep.raw")
-        s = harness.start(self, ini=b"\x07COM9:9600\n", port=False,
-                          files={"com1": ("symlink", "no-board-here")},
+        s = harness.start(self, ini=b"\x07COM9:9600\n", port=False, files=NO_BOARD,
                           extra_env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
         win = s.window()
         win.wait_for_image(fm.text_screen(REPORT), what="the four-line failure report")
@@ -86,6 +91,20 @@ class BeepTest(unittest.TestCase):
             run = run + 1 if v == 0 else 0
             longest_gap = max(longest_gap, run)
         self.assertLessEqual(longest_gap, 3)
+
+    def test_without_a_sound_card_a_thousand_bells_are_silent_and_say_nothing(self):
+        # Each BEL would otherwise try the sound card again, each try writing
+        # the sound library's complaints to stderr, and hold the key back.
+        for env in NO_SOUND_CARD:
+            with self.subTest(env=env):
+                s = harness.start(self, ini=b"\x07" * 1000 + b"COM9:9600\n", port=False, files=NO_BOARD,
+                                  extra_env=env)
+                win = s.window()
+                win.wait_for_image(fm.text_screen(REPORT), what="the four-line failure report")
+                win.key("a")
+                self.assertEqual(s.program.wait_exit(), 0)
+                self.assertEqual((s.program.stdout(), s.program.stderr()), (b"", b""))
+                self.doCleanups()
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The window as a user sees it: its title and size, the colour field at every
-pixel, what minimising does, and what happens without an X server."""
+pixel, what minimising does, and what happens without an X server or with a
+video driver that shows nothing."""
 
 import os
 import re
@@ -71,6 +72,22 @@ class NoXServerTest(unittest.TestCase):
         self.assertRegex(err, re.compile(r"\Ahuelink: cannot open a window: \S.*\n\Z"))
         self.assertEqual(program.stdout(), b"")
 
+
+
+class InvisibleDriverTest(unittest.TestCase):
+    def test_a_video_driver_that_shows_nothing_counts_as_no_display(self):
+        # Asked for in the environment, with an X server there all the same.
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        for driver in ("dummy", "offscreen", "evdev"):
+            with self.subTest(driver=driver):
+                program = harness.Program(x.env, extra_env={"SDL_VIDEODRIVER": driver})
+                self.addCleanup(program.close)
+                self.assertEqual(program.wait_exit(), 1)
+                err = program.stderr().decode(errors="replace")
+                self.assertRegex(err, re.compile(r"\Ahuelink: cannot open a window: \S.*\n\Z"))
+                self.assertIn(driver, err)
+                self.assertEqual(program.stdout(), b"")
 
 if __name__ == "__main__":
     harness.main()

@@ -36,6 +36,8 @@ struct FakeSystem {
     std::mutex lock;
     std::condition_variable changed;  // any field below changed
     std::string failWith;             // startWindow fails with this when not empty
+    bool holdShow = false;            // showWindow waits until this is cleared
+    bool showing = false;             // showWindow is waiting
     bool woken = false;
     bool stoppedWindow = false;
     std::deque<std::function<void(SystemWindow&)>> events;
@@ -64,6 +66,15 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     w->thread = &thread;
     w->surface = &surface;
     return w;
+}
+
+// As a window manager that shows the window late, or never.
+void showWindow(SystemWindow&) {
+    std::unique_lock guard(fake.lock);
+    fake.showing = true;
+    fake.changed.notify_all();
+    fake.changed.wait(guard, [] { return !fake.holdShow; });
+    fake.showing = false;
 }
 
 void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {
@@ -110,6 +121,7 @@ void startBeep(SystemWindow&) {
 void stopWindow(SystemWindow* w) {
     std::lock_guard guard(fake.lock);
     fake.stoppedWindow = true;
+    fake.changed.notify_all();
     delete w;
 }
 
@@ -125,6 +137,7 @@ struct DisplayThreadTest : ::testing::Test {
     void SetUp() override {
         std::lock_guard guard(fake.lock);
         fake.failWith.clear();
+        fake.holdShow = fake.showing = false;
         fake.woken = fake.stoppedWindow = false;
         fake.events.clear();
         fake.shown.clear();
@@ -144,6 +157,20 @@ struct DisplayThreadTest : ::testing::Test {
     std::size_t shownCount() {
         std::lock_guard guard(fake.lock);
         return fake.shown.size();
+    }
+    // The next key entry, once one arrives (at most 5 s); "" if none does.
+    std::string waitForKey() {
+        std::string key;
+        for (int i = 0; i < 500 && key.empty(); ++i) {
+            key = takeKey(s);
+            if (key.empty()) std::this_thread::sleep_for(milliseconds(10));
+        }
+        return key;
+    }
+    void holdShow(bool hold) {
+        std::lock_guard guard(fake.lock);
+        fake.holdShow = hold;
+        fake.changed.notify_all();
     }
     bool isWhole(PixelRect r) { return r.x0 == 0 && r.y0 == 0 && r.x1 == surfaceWidth && r.y1 == surfaceHeight; }
 };
@@ -212,12 +239,46 @@ TEST_F(DisplayThreadTest, EveryBellReachesTheWindowSystem) {
 TEST_F(DisplayThreadTest, TheCloseEntryIsQueuedAsAKey) {
     open();
     send([](SystemWindow& w) { queueCloseEntry(*w.surface); });  // as the close button does
-    std::string key;
-    for (int i = 0; i < 500 && key.empty(); ++i) {
-        key = takeKey(s);
-        if (key.empty()) std::this_thread::sleep_for(milliseconds(10));
-    }
-    EXPECT_EQ(key,
+    EXPECT_EQ(waitForKey(),
+              "\xFF"
+              "k");
+}
+
+// A window manager that never shows the window: the program still gets a
+// surface to draw on and a close that ends. The thread, should the show ever
+// return after the close gave up on it, stops the window without touching
+// the surface again.
+TEST_F(DisplayThreadTest, OpenAndCloseGoOnWhileTheWindowIsNeverShown) {
+    holdShow(true);
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return fake.showing; }));
+    writeText(s, "drawn unseen", false);
+    closeDisplay(s);
+    EXPECT_FALSE(fake.stoppedWindow);  // still held in the show
+    std::size_t shownBefore = shownCount();
+
+    holdShow(false);
+    ASSERT_TRUE(fake.waitFor([] { return fake.stoppedWindow; }));
+    EXPECT_EQ(shownCount(), shownBefore);
+    open();  // nothing of the abandoned thread stands in the way
+}
+
+TEST_F(DisplayThreadTest, AWindowShownLateGetsWhatWasDrawnMeanwhileAndItsEvents) {
+    holdShow(true);
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return fake.showing; }));
+    writePixel(s, 5, 7, 0xFF445566);
+    send([](SystemWindow& w) { queueCloseEntry(*w.surface); });
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(takeKey(s), "");  // no events while the window is not shown
+
+    holdShow(false);
+    ASSERT_TRUE(fake.waitFor([] {
+        for (const Shown& shown : fake.shown)
+            if (shown.rect.x0 <= 5 && shown.rect.x1 > 5 && shown.rect.y0 <= 7 && shown.rect.y1 > 7) return true;
+        return false;
+    }));
+    EXPECT_EQ(waitForKey(),
               "\xFF"
               "k");
 }
