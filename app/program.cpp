@@ -6,6 +6,7 @@
 
 #include "app/paths.h"
 #include "app/settings_place.h"
+#include "display/signals.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
@@ -15,6 +16,7 @@
 #include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+#include "platform/wake_up.h"
 
 namespace {
 
@@ -22,12 +24,25 @@ DisplaySurface surface;
 SerialLink serialLink;
 std::int32_t previousButtons = 0;
 
+// Every key entry ends the program at the next key check, so each one (the
+// close button's and an ending signal's close entry too) raises the link's
+// wake-up: a write that waits on a board taking nothing gives way at once
+// instead of holding the end up for as long as its bound. The signals are
+// watched from the very start; one that comes before the window exists
+// still ends the program through the key check once it runs.
+void watchForTheEnd() {
+    serialLink.wakeUp = makeWakeUp();
+    setKeyQueuedCallback(surface, [] { raiseWakeUp(serialLink.wakeUp); });
+    startSignalWatch([] { queueCloseEntry(surface); });
+}
+
 // Without a window no key could ever end the program, so it says why and
 // stops instead of running unseen.
 void openWindowOrExit(const std::string& title) {
     std::string why;
     if (openDisplay(surface, title, why) == 0) return;
     std::fprintf(stderr, "huelink: cannot open a window: %s\n", why.c_str());
+    stopSignalWatch();
     std::exit(1);
 }
 
@@ -45,6 +60,7 @@ void openLinkOrReport(const SettingsPlace& place) {
 }  // namespace
 
 void startUp(const std::string& startedAs) {
+    watchForTheEnd();
     std::string path = executablePath();
     openWindowOrExit(windowTitle(path, startedAs));
     openLinkOrReport(settingsPlace(path));
@@ -63,5 +79,7 @@ void runPass() {
 void endProgram(int code) {
     closeDisplay(surface);
     closeLink(serialLink);
+    // Only now: a signal during the close path above just queues its entry.
+    stopSignalWatch();
     std::exit(code);
 }

@@ -5,9 +5,10 @@
 
 #include <string>
 
-// Opens the display, then the link (reporting and ending on failure), then
-// draws the colour field. `startedAs` is the name the program was started
-// by, for the title when the executable's own path is unknown.
+// Watches for the ending signals, then opens the display, then the link
+// (reporting and ending on failure), then draws the colour field.
+// `startedAs` is the name the program was started by, for the title when
+// the executable's own path is unknown.
 void startUp(const std::string& startedAs);
 
 // One pass: the pick step, the key check (a key closes the link and ends the

@@ -29,7 +29,6 @@
 #include <thread>
 #include <utility>
 
-#include "display/signals.h"
 #include "display/surface_state.h"
 #include "display/window.h"
 #include "display/window_system.h"
@@ -74,9 +73,6 @@ constexpr auto presentInterval = std::chrono::milliseconds(10);
 // few milliseconds for the window and the sound device).
 constexpr auto showWait = std::chrono::seconds(1);
 constexpr auto stopWait = std::chrono::seconds(2);
-constexpr const char* closeEntry =
-    "\xFF"
-    "k";
 
 // Safe from any thread while the display is open.
 void wakeDisplay(DisplayThread& d) {
@@ -227,8 +223,6 @@ void endDisplay(DisplayThread* d) {
 
 void presentWholeImage(DisplayThread& thread, SystemWindow& window) { present(thread, window, true); }
 
-void queueCloseEntry(DisplaySurface& surface) { queueKey(surface, closeEntry); }
-
 int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
     if (openedDisplay) {
         why = "the display is already open";
@@ -251,14 +245,12 @@ int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
         why = failure;
         return 1;
     }
-    startSignalWatch([&s] { queueCloseEntry(s); });
     openedDisplay = d.release();
     return 0;
 }
 
 void closeDisplay(DisplaySurface& s) {
     if (!openedDisplay) return;
-    stopSignalWatch();
     setHooks(s, closedHooks());  // nothing may wake a thread that is going away
     DisplayThread& d = *openedDisplay;
     {

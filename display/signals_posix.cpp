@@ -1,12 +1,18 @@
-// SIGINT and SIGTERM on POSIX. A signal handler may do almost nothing safely,
-// so it only writes one byte into a pipe; a small watcher thread blocked on
-// the pipe makes the call.
+// The ending signals on POSIX: SIGINT, SIGTERM, and SIGHUP, which the
+// program gets when the terminal it was started from closes. A signal handler
+// may do almost nothing safely, so it only writes one byte into a pipe; a
+// small watcher thread blocked on the pipe makes the call. SIGPIPE is ignored
+// for good: a write to a standard error whose reader has gone must fail
+// quietly, not kill the program. Every other signal keeps its usual effect,
+// and so does an ending signal that the program was started with ignored.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -22,9 +28,11 @@ std::atomic<bool> signalPending{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "used from a signal handler");
 
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t endingSignalCount = std::size(endingSignals);
+
 struct SignalWatch {
-    struct sigaction oldInt {};
-    struct sigaction oldTerm {};
+    struct sigaction former[endingSignalCount] {};
     std::function<void()> onRequest;
     std::thread watcher;
     bool running = false;
@@ -67,6 +75,22 @@ void watchSignals() {
     }
 }
 
+void ignoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// Installs `action` for `sig` and keeps the former one in `former`, except
+// where the program was started with `sig` ignored: whoever started it so
+// (nohup for SIGHUP, a shell for a job in the background) asked for the
+// program to outlive that signal.
+void takeOver(int sig, const struct sigaction& action, struct sigaction& former) {
+    sigaction(sig, nullptr, &former);
+    if (former.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+}
+
 // Drops a signal byte the watcher did not get to, so the next watcher starts clean.
 void drainSignalPipe() {
     int flags = fcntl(signalPipeOut, F_GETFL);
@@ -79,6 +103,7 @@ void drainSignalPipe() {
 }  // namespace
 
 void startSignalWatch(std::function<void()> onRequest) {
+    ignoreBrokenPipes();
     if (signalWatch.running || !makeSignalPipe()) return;
     signalWatch.onRequest = std::move(onRequest);
     try {
@@ -90,15 +115,15 @@ void startSignalWatch(std::function<void()> onRequest) {
     action.sa_handler = onTerminateSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &signalWatch.oldInt);
-    sigaction(SIGTERM, &action, &signalWatch.oldTerm);
+    for (std::size_t i = 0; i < endingSignalCount; ++i)
+        takeOver(endingSignals[i], action, signalWatch.former[i]);
     signalWatch.running = true;
 }
 
 void stopSignalWatch() {
     if (!signalWatch.running) return;
-    sigaction(SIGINT, &signalWatch.oldInt, nullptr);
-    sigaction(SIGTERM, &signalWatch.oldTerm, nullptr);
+    for (std::size_t i = 0; i < endingSignalCount; ++i)
+        sigaction(endingSignals[i], &signalWatch.former[i], nullptr);
     char byte = 'q';
     // A pending 's' is the only other byte the pipe can hold, so this fits.
     while (write(signalPipeIn, &byte, 1) < 0 && errno == EINTR) {}

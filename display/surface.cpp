@@ -8,6 +8,10 @@ namespace {
 
 using Guard = std::lock_guard<SurfaceLock>;
 
+constexpr const char* closeEntry =
+    "\xFF"
+    "k";
+
 bool onSurface(int x, int y) { return x >= 0 && x < surfaceWidth && y >= 0 && y < surfaceHeight; }
 
 // Grows the change record by one rectangle. The presenter is told only when
@@ -101,6 +105,11 @@ void resetSurface(DisplaySurface& s) {
     s.cursorRow = s.cursorColumn = 1;
     s.keys.clear();
     s.keyArrived = false;
+    // An ending request made before the display opened still stands.
+    if (s.closeRequested) {
+        s.keys.emplace_back(closeEntry);
+        s.keyArrived = true;
+    }
     s.pointerX = s.pointerY = -1;
     s.active = s.pointerInside = false;
     forgetButtons(s);
@@ -186,6 +195,18 @@ void queueKey(DisplaySurface& s, std::string_view entry) {
     if (s.keys.size() >= keyQueueLimit) s.keys.pop_front();
     s.keys.emplace_back(entry);
     s.keyArrived = true;
+    if (s.keyQueued) s.keyQueued();
+}
+
+void queueCloseEntry(DisplaySurface& s) {
+    Guard g(s.lock);
+    s.closeRequested = true;
+    queueKey(s, closeEntry);
+}
+
+void setKeyQueuedCallback(DisplaySurface& s, std::function<void()> keyQueued) {
+    Guard g(s.lock);
+    s.keyQueued = std::move(keyQueued);
 }
 
 void pointerMoved(DisplaySurface& s, int x, int y) {

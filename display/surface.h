@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,18 @@ void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd);
 MouseReading pollMouse(DisplaySurface& s);
 std::string takeKey(DisplaySurface& s);  // "" when none is waiting
 void pause(DisplaySurface& s, int milliseconds);
+
+// Queues the close entry (255, 107), as the window's close button does. The
+// request outlives resetSurface (opening the display): one made before the
+// window exists, by an ending signal, still ends the program once it runs.
+// Any thread.
+void queueCloseEntry(DisplaySurface& s);
+
+// From now on `keyQueued` runs each time an entry is queued (a key, the close
+// entry), on the thread that queues it and with the surface's lock held: it
+// must be quick and must not use the surface. Opening and closing the display
+// leave it in place. Every entry ends the program at its next key check, so
+// this is where a wait elsewhere learns that the end has been asked for.
+void setKeyQueuedCallback(DisplaySurface& s, std::function<void()> keyQueued);
 
 #include "display/surface_state.h"  // IWYU pragma: export (the fields, for writePixel inline)

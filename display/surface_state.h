@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,8 @@ struct DisplaySurface {
 
     std::deque<std::string> keys;  // oldest first; 1 or 2 bytes each
     bool keyArrived = false;
+    bool closeRequested = false;           // the close entry was queued; kept across a reset
+    std::function<void()> keyQueued = {};  // kept across a reset
 
     int pointerX = -1, pointerY = -1;
     bool active = false;         // the window has the focus

@@ -83,6 +83,4 @@ void sleepMilliseconds(int ms);
 // Presents the whole image now (expose, focus change).
 void presentWholeImage(DisplayThread& thread, SystemWindow& window);
 
-// Queues the close entry, as the close button and an end-of-program request
-// from the system do.
-void queueCloseEntry(DisplaySurface& surface);
+// (The close button queues the close entry: queueCloseEntry, display/surface.h.)

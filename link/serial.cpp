@@ -4,6 +4,7 @@
 // file (link/serial_system.h).
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 #include "link/port_spec.h"
 #include "link/serial_system.h"
@@ -41,8 +42,26 @@ int openLink(const std::string& portSpec, const std::string& linkFolder, SerialL
 
 namespace {
 
+// How long closing waits for queued output to go out. The system's own close
+// waits for it too, for up to 30 s on a Linux UART or USB adapter whose board
+// has stopped taking bytes; the program is ending, so what has not gone out
+// by then is discarded instead, and the end comes within half a second.
+constexpr auto closingDrainBound = std::chrono::milliseconds(250);
+constexpr auto drainCheckInterval = std::chrono::milliseconds(10);
+
 void boundedWrite(const SerialLink& link, std::string_view bytes) {
-    writeSerialDevice(link.handle, bytes, SerialClock::now() + writeBound(bytes.size(), link.speed));
+    writeSerialDevice(link.handle, bytes, SerialClock::now() + writeBound(bytes.size(), link.speed), link.wakeUp);
+}
+
+void letOutputDrain(std::intptr_t handle) {
+    SerialClock::time_point deadline = SerialClock::now() + closingDrainBound;
+    while (queuedSerialOutput(handle) > 0) {
+        if (SerialClock::now() >= deadline) {
+            discardSerialOutput(handle);
+            return;
+        }
+        std::this_thread::sleep_for(drainCheckInterval);
+    }
 }
 
 }  // namespace
@@ -55,7 +74,8 @@ void sendColourMessage(SerialLink& link, std::string_view colourText) {
 
 void closeLink(SerialLink& link) {
     if (!link.isOpen()) return;
-    closeSerialDevice(link.handle, link.speed);
+    letOutputDrain(link.handle);
+    closeSerialDevice(link.handle);
     link.handle = -1;
     link.speed = 0;
 }

@@ -5,16 +5,22 @@
 //
 // Principles: the link is write-only; every call reports failure only by its
 // status and never shows anything; no call blocks for long: a board that stops
-// reading or vanishes costs at most a bounded wait per message.
+// reading or vanishes costs at most a bounded wait per message, and none at
+// all once the link's wake-up has been raised.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/wake_up.h"
+
 struct SerialLink {
     std::intptr_t handle = -1;  // file descriptor or HANDLE; -1 when closed
     std::uint32_t speed = 0;    // bits per second, for bounding writes
+    // Raised when the program is to end: a write that waits for the port then
+    // gives way at once. Set by the owner; opening and closing leave it alone.
+    WakeUp wakeUp;
     bool isOpen() const { return handle != -1; }
 };
 
@@ -25,8 +31,10 @@ struct SerialLink {
 int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link);
 
 // Writes the colour text, then the single byte 0x0A, each write bounded in
-// time. Failures are ignored.
+// time and cut short when the link's wake-up is raised. Failures are ignored.
 void sendColourMessage(SerialLink& link, std::string_view colourText);
 
-// Releases the port; nothing else (no line changes, no flush). Safe when closed.
+// Releases the port; no line changes. Output still queued gets a short time
+// to go out; what is stuck then is discarded, so that closing never waits on
+// a board that takes nothing. Safe when closed.
 void closeLink(SerialLink& link);

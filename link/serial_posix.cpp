@@ -3,7 +3,8 @@
 //
 // The descriptor stays non-blocking for its whole life: the open must not
 // wait for a carrier, and every write waits in poll() with a deadline instead,
-// so that a board that stops reading, or vanishes, cannot freeze the program.
+// beside the link's wake-up, so that a board that stops reading, or vanishes,
+// cannot freeze the program nor hold up its end.
 #include "link/serial_posix.h"
 
 #include <asm/termbits.h>
@@ -152,9 +153,10 @@ int millisecondsUntil(SerialClock::time_point deadline) {
     return static_cast<int>(std::min<decltype(left)>(left, std::numeric_limits<int>::max()));
 }
 
-// Writes as much of `bytes` as the port takes before the deadline; the rest
-// is dropped. Errors (EIO once the board is unplugged) end the write quietly.
-void writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline) {
+// Writes as much of `bytes` as the port takes before the deadline, or before
+// `giveWay` becomes readable (an ending request); the rest is dropped. Errors
+// (EIO once the board is unplugged) end the write quietly.
+void writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline, int giveWay) {
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -163,33 +165,12 @@ void writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return;
-        pollfd p{fd, POLLOUT, 0};
-        int ready = poll(&p, 1, millisecondsUntil(deadline));
+        // A negative giveWay (no wake-up) is ignored by poll.
+        pollfd p[2] = {{fd, POLLOUT, 0}, {giveWay, POLLIN, 0}};
+        int ready = poll(p, 2, millisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
-    }
-}
-
-// Bytes still queued for sending; 0 when the driver cannot say.
-int queuedOutput(int fd) {
-    int queued = 0;
-    return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
-}
-
-// The kernel's close waits for queued output to drain, for up to 30 s on a
-// UART or USB adapter whose other end has stopped taking bytes. Give the
-// queue the time its bytes need at the line speed; what is still stuck then
-// is discarded, so that closing never holds the program up for long.
-void letQueuedOutputDrain(int fd, std::uint32_t speed) {
-    int queued = queuedOutput(fd);
-    if (queued <= 0) return;
-    SerialClock::time_point deadline = SerialClock::now() + writeBound(static_cast<std::size_t>(queued), speed);
-    while (queuedOutput(fd) > 0) {
-        if (SerialClock::now() >= deadline) {
-            (void)ioctl(fd, TCFLSH, TCOFLUSH);
-            return;
-        }
-        poll(nullptr, 0, 10);
+        if (ready <= 0 || p[1].revents != 0) return;
+        if ((p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
     }
 }
 
@@ -236,12 +217,16 @@ std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
     return fd;
 }
 
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline) {
-    writeUntil(static_cast<int>(handle), bytes, deadline);
+void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                       const WakeUp& giveWay) {
+    writeUntil(static_cast<int>(handle), bytes, deadline, static_cast<int>(giveWay.handle));
 }
 
-void closeSerialDevice(std::intptr_t handle, std::uint32_t speed) {
-    int fd = static_cast<int>(handle);
-    letQueuedOutputDrain(fd, speed);
-    close(fd);
+std::size_t queuedSerialOutput(std::intptr_t handle) {
+    int queued = 0;
+    return ioctl(static_cast<int>(handle), TIOCOUTQ, &queued) == 0 && queued > 0 ? std::size_t(queued) : 0;
 }
+
+void discardSerialOutput(std::intptr_t handle) { (void)ioctl(static_cast<int>(handle), TCFLSH, TCOFLUSH); }
+
+void closeSerialDevice(std::intptr_t handle) { close(static_cast<int>(handle)); }

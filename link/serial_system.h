@@ -48,12 +48,19 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFo
 // refuses the settings.
 std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed);
 
-// Writes `bytes` to the open device `handle`, giving up at `deadline`: what
-// the port has not taken by then is dropped. Errors (a board unplugged) end
-// the write quietly.
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline);
+// Writes `bytes` to the open device `handle`, giving up at `deadline`, or as
+// soon as `giveWay` is raised, whichever comes first: what the port has not
+// taken by then is dropped. Errors (a board unplugged) end the write quietly.
+void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                       const WakeUp& giveWay);
 
-// Releases the open device `handle`, opened at `speed`; no line changes. On
-// Linux, bytes still queued get the time writeBound gives them, and what is
-// stuck then is discarded, so that closing never holds the program up long.
-void closeSerialDevice(std::intptr_t handle, std::uint32_t speed);
+// How many bytes the open device `handle` still holds for sending; 0 when
+// the driver cannot say.
+std::size_t queuedSerialOutput(std::intptr_t handle);
+
+// Throws away what the open device `handle` still holds for sending, and any
+// write of ours that is still pending, so that its close need not wait.
+void discardSerialOutput(std::intptr_t handle);
+
+// Releases the open device `handle`; no line changes.
+void closeSerialDevice(std::intptr_t handle);

@@ -60,20 +60,22 @@ DWORD millisecondsUntil(SerialClock::time_point deadline) {
     return DWORD(std::min<decltype(left)>(left, INFINITE - 1));
 }
 
-// Waits for a started write until `deadline`; a write still running then is
-// cancelled. false when even the cancellation does not come back: the
-// request must then outlive us.
-bool finishWrite(HANDLE port, WriteRequest& request, SerialClock::time_point deadline) {
+// Waits for a started write until `deadline`, or until `giveWay` is set (an
+// ending request); a write still running then is cancelled. false when even
+// the cancellation does not come back: the request must then outlive us.
+bool finishWrite(HANDLE port, WriteRequest& request, SerialClock::time_point deadline, HANDLE giveWay) {
     HANDLE done = request.overlapped.hEvent;
-    if (WaitForSingleObject(done, millisecondsUntil(deadline)) == WAIT_OBJECT_0) return true;
+    HANDLE waitedOn[2] = {done, giveWay};
+    DWORD count = giveWay != nullptr ? 2 : 1;
+    if (WaitForMultipleObjects(count, waitedOn, FALSE, millisecondsUntil(deadline)) == WAIT_OBJECT_0) return true;
     CancelIoEx(port, &request.overlapped);
     return WaitForSingleObject(done, cancelBoundMs) == WAIT_OBJECT_0;
 }
 
-// One synchronous write of the whole buffer, given up at `deadline`.
-// Whatever the port did not take by then is dropped; errors (a board
-// unplugged) are ignored, as is a short write.
-void writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point deadline) {
+// One synchronous write of the whole buffer, given up at `deadline` or when
+// `giveWay` is set. Whatever the port did not take by then is dropped;
+// errors (a board unplugged) are ignored, as is a short write.
+void writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay) {
     auto request = std::make_unique<WriteRequest>();
     request->bytes.assign(bytes);
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -81,7 +83,7 @@ void writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point dea
     bool started =
         WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0 ||
         GetLastError() == ERROR_IO_PENDING;
-    if (started && !finishWrite(port, *request, deadline)) {
+    if (started && !finishWrite(port, *request, deadline, giveWay)) {
         request.release();  // still the driver's: a few bytes kept for good
         return;
     }
@@ -138,8 +140,23 @@ std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
     return reinterpret_cast<std::intptr_t>(port);
 }
 
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline) {
-    writeUntil(reinterpret_cast<HANDLE>(handle), bytes, deadline);
+void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                       const WakeUp& giveWay) {
+    HANDLE event = giveWay.handle == -1 ? nullptr : reinterpret_cast<HANDLE>(giveWay.handle);
+    writeUntil(reinterpret_cast<HANDLE>(handle), bytes, deadline, event);
 }
 
-void closeSerialDevice(std::intptr_t handle, std::uint32_t /*speed*/) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+std::size_t queuedSerialOutput(std::intptr_t handle) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status) ? status.cbOutQue : 0;
+}
+
+// Aborts a write still pending (one whose cancellation never came back) and
+// clears the driver's output buffer: the close then has nothing left to wait
+// for on a board that takes no more.
+void discardSerialOutput(std::intptr_t handle) {
+    PurgeComm(reinterpret_cast<HANDLE>(handle), PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
+void closeSerialDevice(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }

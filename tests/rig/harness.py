@@ -370,11 +370,13 @@ class Program:
     which stays the working directory. Started with `args` after its path,
     with `env` (normally an XServer's) plus `extra_env`, through `launcher`
     (a command that runs the program given to it, such as ["wine"]) when
-    given; stdout and stderr go to files read by stdout()/stderr().
+    given; stdout and stderr go to files read by stdout()/stderr();
+    `stderr_fd`, when given, is the program's standard error instead.
     wait_exit(t) gives the exit status (negative: killed by that signal)."""
 
-    def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
-                 files=None, extra_env=None, subfolder=None, launcher=(), args=()):
+    def __init__(self, env, program=None, ini=b"COM1:9600
+", port=None, name="huelink",
+                 files=None, extra_env=None, subfolder=None, launcher=(), args=(), stderr_fd=None):
         program = program or PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
@@ -409,7 +411,8 @@ class Program:
         self.started = time.monotonic()
         self.proc = track(subprocess.Popen([*launcher, self.path, *args], cwd=self.folder, env=run_env,
                                             stdin=subprocess.DEVNULL, stdout=self._out,
-                                            stderr=self._err, start_new_session=True))
+                                            stderr=self._err if stderr_fd is None else stderr_fd,
+                                            start_new_session=True))
         self.pid = self.proc.pid
 
     def running(self):

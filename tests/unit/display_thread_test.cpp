@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "display/signals.h"
 #include "display/surface_state.h"
 #include "display/window.h"
 #include "display/window_system.h"
@@ -129,10 +128,6 @@ void stopWindow(SystemWindow* w) {
 void sleepMilliseconds(int ms) {
     if (ms > 0) std::this_thread::sleep_for(milliseconds(ms));
 }
-
-// No system signals in the test process.
-void startSignalWatch(std::function<void()>) {}
-void stopSignalWatch() {}
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "link/port_spec.h"
+#include "platform/wake_up.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -122,6 +124,21 @@ struct SerialLinkTest : ::testing::Test {
         EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
         return fd;
     }
+    // A board that takes nothing more: its buffers filled until they refuse
+    // (the master never reads; the kernel frees some room shortly after the
+    // first refusal, so fill until that stops too).
+    void fillPortBuffers() const {
+        int fd = static_cast<int>(link.handle);
+        std::string chunk(4096, 'x');
+        pollfd room{fd, POLLOUT, 0};
+        do {
+            while (write(fd, chunk.data(), chunk.size()) > 0) {}
+            ASSERT_EQ(errno, EAGAIN);
+        } while (poll(&room, 1, 500) > 0);
+    }
+    // A board that holds the line: output suspended, as by XOFF.
+    void suspendOutput() const { ASSERT_EQ(ioctl(static_cast<int>(link.handle), TCXONC, TCOOFF), 0); }
+
     bool portIsFree() const {
         int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return false;
@@ -256,20 +273,62 @@ TEST_F(SerialLinkTest, ClosingReleasesThePort) {
 
 TEST_F(SerialLinkTest, ABoardThatStopsReadingCostsABoundedWait) {
     open();
-    // Fill the port's buffers until they take nothing more: the master never
-    // reads. (The kernel frees some room shortly after the first refusal.)
-    int fd = static_cast<int>(link.handle);
-    std::string chunk(4096, 'x');
-    pollfd room{fd, POLLOUT, 0};
-    do {
-        while (write(fd, chunk.data(), chunk.size()) > 0) {}
-        ASSERT_EQ(errno, EAGAIN);
-    } while (poll(&room, 1, 500) > 0);
+    fillPortBuffers();
     ASSERT_TRUE(returnsInTime([this] {
         sendColourMessage(link, "63,64,253");
         sendColourMessage(link, "1,2,3");
     }));
     ASSERT_TRUE(returnsInTime([this] { closeLink(link); }));
+}
+
+// At 10 bit/s the message's two writes may wait 27 s and 3 s for a board
+// that takes nothing; the link's wake-up, raised from another thread (as a
+// key raises it), cuts that wait short, and the close does not wait either.
+// The times are measured and printed; only "far short of the bound" is
+// asserted.
+struct StalledWriteTest : SerialLinkTest, ::testing::WithParamInterface<void (SerialLinkTest::*)() const> {};
+
+TEST_P(StalledWriteTest, GivesWayToTheWakeUp) {
+    ASSERT_EQ(writeBound(9, 10) + writeBound(1, 10), 30s);
+    link.wakeUp = makeWakeUp();
+    open(10);
+    (this->*GetParam())();
+    if (HasFatalFailure()) return;
+    auto started = std::chrono::steady_clock::now();
+    std::thread key([this] {
+        std::this_thread::sleep_for(300ms);
+        raiseWakeUp(link.wakeUp);
+    });
+    bool returned = returnsInTime([this] { sendColourMessage(link, "63,64,253"); });
+    auto sent = std::chrono::steady_clock::now();
+    key.join();
+    ASSERT_TRUE(returned);
+    ASSERT_TRUE(returnsInTime([this] { closeLink(link); }));
+    auto closed = std::chrono::steady_clock::now();
+    auto ms = [](auto d) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    std::printf("[ measured ] wake-up at 300 ms, message given up at %lld ms, port closed %lld ms later\n",
+                ms(sent - started), ms(closed - sent));
+    EXPECT_LT(sent - started, 3s) << "the write waited on although the wake-up was raised";
+    EXPECT_LT(closed - sent, 3s);
+    releaseWakeUp(link.wakeUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(ABoardThatTakesNothing, StalledWriteTest,
+                         ::testing::Values(&SerialLinkTest::suspendOutput, &SerialLinkTest::fillPortBuffers),
+                         [](const auto& info) { return info.index == 0 ? "OutputSuspended" : "BuffersFull"; });
+
+// Bytes the port can take still go out when the wake-up is raised: only the
+// wait for room gives way.
+TEST_F(SerialLinkTest, ARaisedWakeUpCutsOnlyTheWait) {
+    link.wakeUp = makeWakeUp();
+    raiseWakeUp(link.wakeUp);
+    open(10);
+    sendColourMessage(link, "63,64,253");
+    EXPECT_EQ(pty.read(10), "63,64,253\n");
+    closeLink(link);
+    releaseWakeUp(link.wakeUp);
 }
 
 TEST_F(SerialLinkTest, AnUnpluggedBoardIsIgnored) {

@@ -174,6 +174,38 @@ TEST_F(SurfaceTest, SixteenthKeyDropsTheOldest) {
     EXPECT_EQ(takeKey(s), "");
 }
 
+// Each entry queued, the close entry too, is announced once; an entry
+// dropped for room is still one queued. Nothing else announces anything.
+TEST_F(SurfaceTest, EveryQueuedEntryCallsTheKeyCallback) {
+    int calls = 0;
+    setKeyQueuedCallback(s, [&calls] { ++calls; });
+    queueKey(s, "a");
+    queueKey(s, "\xFF;");
+    queueKey(s, "");  // not an entry
+    EXPECT_EQ(calls, 2);
+    for (int i = 0; i < 20; ++i)
+        queueKey(s, "b");
+    EXPECT_EQ(calls, 22);
+    queueCloseEntry(s);
+    EXPECT_EQ(calls, 23);
+    (void)takeKey(s);
+    resetSurface(s);  // as opening the display does: the callback stays
+    queueKey(s, "c");
+    EXPECT_EQ(calls, 24);
+}
+
+// An ending request made before the display opens (a signal during start-up)
+// survives the reset that opening does, and ends the next pause at once.
+TEST_F(SurfaceTest, TheCloseEntryOutlivesAReset) {
+    queueKey(s, "a");
+    queueCloseEntry(s);
+    resetSurface(s);
+    pause(s, 10000);
+    EXPECT_TRUE(sleeps.empty()) << "the pause did not see the close entry";
+    EXPECT_EQ(takeKey(s), "\xFFk");
+    EXPECT_EQ(takeKey(s), "");  // the ordinary key did not survive
+}
+
 // ---- pause ---------------------------------------------------------------
 
 // How long a pause lasts with no key, or with a key arriving at a given

@@ -14,7 +14,9 @@ import re
 import select
 import struct
 import subprocess
+import sys
 import termios
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -24,6 +26,9 @@ from rig import field_model as fm
 from rig import harness
 
 FIELD_DEADLINE = 60.0
+# The bound of one message's writes at 10 bit/s, and "well under" it.
+WRITE_BOUND = 30.0
+QUICK_END = 5.0
 
 x_server = None
 prefix = None
@@ -320,6 +325,28 @@ class LinkTest(unittest.TestCase):
         self.assertEqual(s.program.wait_exit(), 0)
         self.assertEqual(os.read(master, 100) if select.select([master], [], [], 0)[0] else b"", b"",
                          "the stall let bytes through")
+
+    def test_a_key_ends_it_at_once_while_a_write_waits_on_a_stalled_board(self):
+        # At 10 bit/s the message's two writes may wait 27 s and 3 s for a
+        # board that takes nothing; the key must not wait for them.
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        s = field_shown(self, ini=b"COM3:10\n", port=os.ttyname(slave))
+        termios.tcflow(slave, termios.TCOOFF)
+        win = s.window()
+        text = fm.colour_text(fm.field_colour(10, 10))
+        win.click_at(10, 10)
+        # The pick shows its readout, then writes: the write now waits.
+        win.wait_for_image(fm.field_with_readout(text), what="the readout %s" % text)
+        asked = time.monotonic()
+        win.key("a")
+        status = s.program.wait_exit(WRITE_BOUND + harness.DEADLINE)
+        took = time.monotonic() - asked
+        print("\n[ measured ] a key to the end, the write stalled at 10 bit/s: %.2f s" % took,
+              file=sys.stderr, flush=True)
+        self.assertEqual(status, 0)
+        self.assertLess(took, QUICK_END, "the end waited for the stalled write")
 
     def test_an_unplugged_board_does_not_stop_the_program(self):
         master, slave = os.openpty()

@@ -1,0 +1,180 @@
+"""How the program ends, whatever its port does: a key, the close button or
+an ending signal ends it at once even while a write waits on a board that
+takes nothing; SIGTERM, SIGINT and SIGHUP end it through its close path with
+status 0, from the very start of the program, unless it was started with the
+signal ignored (nohup); a standard error nobody reads any more does not kill
+it.
+
+Run: PYTHONPATH=tests python3 tests/e2e/test_ending.py --program build/huelink
+"""
+
+import os
+import signal
+import sys
+import termios
+import time
+import unittest
+
+from rig import field_model, harness
+from test_display import absent_display
+from test_link import LinkSession, master_hung_up
+
+FIELD_DEADLINE = 60.0
+
+# At 10 bit/s the two writes of a message may wait 27 s and 3 s for a board
+# that takes nothing: that long the program would hold its end up.
+SLOW_LINE = b"COM3:10\n"
+WRITE_BOUND = 30.0
+# "Well under the bound": the end itself takes a pass and a close.
+QUICK_END = 5.0
+
+
+def measured(what, seconds):
+    print("\n[ measured ] %s: %.2f s" % (what, seconds), file=sys.stderr, flush=True)
+
+
+def signal_handled(pid, sig):
+    """True once the process `pid` catches `sig` (SigCgt of /proc/PID/status)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                return bool(int(line.split()[1], 16) & (1 << (sig - 1)))
+    return False
+
+
+class StalledBoardTest(unittest.TestCase):
+    def stalled_session(self):
+        """The program at 10 bit/s on a pty, its field shown, then the line's
+        output suspended: from now on every write waits for its bound."""
+        master, slave = os.openpty()  # nobody reads the master
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        s = LinkSession(self, SLOW_LINE, os.ttyname(slave))
+        win = s.window()
+        win.wait_for_image(field_model.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        termios.tcflow(slave, termios.TCOOFF)
+        return s, win, master
+
+    def test_a_key_the_close_button_or_a_signal_ends_it_during_a_stalled_write(self):
+        endings = (
+            ("a key", lambda s, win: win.key("q")),
+            ("the close button", lambda s, win: s.x.tool("wmctrl", "-c", "huelink")),
+            ("SIGTERM", lambda s, win: s.program.signal(signal.SIGTERM)),
+        )
+        for name, end in endings:
+            with self.subTest(name):
+                s, win, master = self.stalled_session()
+                win.click_at(0, 0)
+                # The pick shows its readout, then writes: the write now waits.
+                want = field_model.field_with_readout("63,64,253")
+                win.wait_for_image(want, what="the readout 63,64,253")
+                asked = time.monotonic()
+                end(s, win)
+                status = s.program.wait_exit(WRITE_BOUND + harness.DEADLINE)
+                took = time.monotonic() - asked
+                measured("%s to the end, the write stalled at 10 bit/s" % name, took)
+                self.assertEqual(status, 0)
+                self.assertLess(took, QUICK_END, "the end waited for the stalled write")
+                self.doCleanups()
+
+
+class SignalTest(unittest.TestCase):
+    def drawn_with_port(self):
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        s = LinkSession(self, b"COM3:9600\n", port.slave_path, port)
+        s.window().wait_for_image(field_model.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        return s, port
+
+    def test_ending_signals_close_the_port_and_end_with_status_0(self):
+        # SIGHUP: the terminal the program was started from has closed.
+        # SIGQUIT keeps its usual effect.
+        cases = ((signal.SIGTERM, 0), (signal.SIGINT, 0), (signal.SIGHUP, 0), (signal.SIGQUIT, -signal.SIGQUIT))
+        for sig, expected in cases:
+            with self.subTest(sig.name):
+                s, port = self.drawn_with_port()
+                port.release_slave()
+                s.program.signal(sig)
+                self.assertEqual(s.program.wait_exit(), expected)
+                harness.wait_until(lambda: master_hung_up(port.master), what="the port to be closed")
+                if expected == 0:
+                    self.assertEqual((s.program.stdout(), s.program.stderr()), (b"", b""))
+                self.doCleanups()
+
+    def test_started_with_sighup_ignored_it_outlives_the_hangup(self):
+        # As nohup starts it: whoever did asked for it to stay.
+        former = signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        try:
+            s, port = self.drawn_with_port()
+        finally:
+            signal.signal(signal.SIGHUP, former)
+        s.program.signal(signal.SIGHUP)
+        win = s.window()
+        win.click_at(0, 0)
+        self.assertEqual(port.wait_messages(1), [b"63,64,253"])
+        self.assertTrue(s.program.running())
+        win.key("q")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    def test_a_signal_during_start_up_ends_it_through_the_close_path(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        # An X server that does not answer holds the program in start-up,
+        # before its window exists, for as long as the test likes.
+        os.kill(x.xvfb.pid, signal.SIGSTOP)
+        try:
+            program = harness.Program(x.env, port=port)
+            self.addCleanup(harness.end_program, self, program)
+            harness.wait_until(lambda: signal_handled(program.pid, signal.SIGTERM),
+                               what="SIGTERM to be handled while the window is still being opened")
+            program.signal(signal.SIGTERM)
+        finally:
+            os.kill(x.xvfb.pid, signal.SIGCONT)
+        self.assertEqual(program.wait_exit(), 0)
+        # It went on through the whole start-up: the port was opened (and set
+        # up: raw, 9600 bit/s), then closed by the first key check.
+        _, _, _, lflag, _, ospeed, _ = port.termios()
+        self.assertEqual(ospeed, termios.B9600)
+        self.assertFalse(lflag & (termios.ICANON | termios.ECHO))
+        self.assertEqual(program.stderr(), b"")
+
+
+class ClosedStandardErrorTest(unittest.TestCase):
+    def program_with_closed_stderr(self, env, **kwargs):
+        """The program with its standard error a pipe whose reader has gone:
+        every write to it fails (EPIPE, and SIGPIPE unless ignored)."""
+        reader, writer = os.pipe()
+        os.close(reader)
+        try:
+            program = harness.Program(env, stderr_fd=writer, **kwargs)
+        finally:
+            os.close(writer)
+        self.addCleanup(harness.end_program, self, program)
+        return program
+
+    def test_without_an_x_server_it_still_exits_1(self):
+        # It tells stderr why, which fails; the status says it anyway.
+        program = self.program_with_closed_stderr(harness.clean_env({"DISPLAY": absent_display()}))
+        self.assertEqual(program.wait_exit(), 1)
+
+    def test_the_window_runs_on_and_ends_with_status_0(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        # A BEL in the report's first line: a machine without sound may have
+        # its sound library complain on stderr.
+        program = self.program_with_closed_stderr(x.env, ini=b"\a:9600\n")
+        win = harness.find_window(x, program)
+        win.activate()
+        # The BEL draws nothing and leaves the cursor where it is.
+        report = [" Error opening :", " Check huelink.ini", " for COM port number and speed",
+                  " Check Arduino connection"]
+        win.wait_for_image(field_model.text_screen(report), what="the report")
+        self.assertTrue(program.running())
+        win.key("q")
+        self.assertEqual(program.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
