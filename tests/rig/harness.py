@@ -374,8 +374,7 @@ class Program:
     `stderr_fd`, when given, is the program's standard error instead.
     wait_exit(t) gives the exit status (negative: killed by that signal)."""
 
-    def __init__(self, env, program=None, ini=b"COM1:9600
-", port=None, name="huelink",
+    def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
                  files=None, extra_env=None, subfolder=None, launcher=(), args=(), stderr_fd=None):
         program = program or PROGRAM
         if not program:
