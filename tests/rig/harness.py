@@ -279,6 +279,9 @@ class PtyPort:
     writes from the master, so its writes never block.
 
     data(): all bytes received so far. messages(): them split at LF.
+    wait_after(offset, timeout): the bytes past the first `offset`, as soon
+    as there are any (a long run reads its stream in steps, without copying
+    all of it at every look).
     termios(): the line settings the program left on the port, as
     termios.tcgetattr gives them ([iflag, oflag, cflag, lflag, ispeed, ospeed, cc]).
     release_slave(): let the master see the program's close as a hang-up.
@@ -292,6 +295,7 @@ class PtyPort:
         self._data = bytearray()
         self._times = []  # (monotonic time, total bytes after this read)
         self._lock = threading.Lock()
+        self._arrived = threading.Condition(self._lock)
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
@@ -311,10 +315,18 @@ class PtyPort:
             with self._lock:
                 self._data += chunk
                 self._times.append((time.monotonic(), len(self._data)))
+                self._arrived.notify_all()
 
     def data(self):
         with self._lock:
             return bytes(self._data)
+
+    def wait_after(self, offset, timeout):
+        """The bytes received past the first `offset`; waits up to `timeout`
+        seconds for some to arrive (b"" when none did)."""
+        with self._arrived:
+            self._arrived.wait_for(lambda: len(self._data) > offset, timeout)
+            return bytes(self._data[offset:])
 
     def messages(self):
         """The complete LF-terminated messages received, without their LF."""
