@@ -322,9 +322,12 @@ class Pointer:
     command reaches the X server without a process to start first, so a
     click's time counts from the moment its press is written."""
 
-    def __init__(self, env):
+    def __init__(self, env, own_session=False):
+        # own_session: out of the terminal's reach, so that a Ctrl-C meant
+        # for the caller leaves it running.
         self.proc = subprocess.Popen(["xdotool", "-"], env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=True,
+                                     start_new_session=own_session)
 
     def send(self, command):
         self.proc.stdin.write(command + "\n")

@@ -199,7 +199,7 @@ def soak(args, stop):
         wait_for_field(x, window, program)
         result["line_speed"] = line_speed(port)
         wire = Wire(port)
-        pointer = measure.Pointer(x.env)
+        pointer = measure.Pointer(x.env, own_session=True)  # it must outlive a Ctrl-C
         rig.addCleanup(pointer.close)
 
         began = time.monotonic()
