@@ -128,7 +128,17 @@ class Tally:
 
 
 def memory_kb(program):
-    return (int(program.status("VmHWM").split()[0]), int(program.status("VmRSS").split()[0]))
+    """(VmHWM, VmRSS) in kB, or None once the program has gone."""
+    try:
+        return int(program.status("VmHWM").split()[0]), int(program.status("VmRSS").split()[0])
+    except (OSError, AttributeError):
+        return None
+
+
+def sample_memory(tally, program, began):
+    kb = memory_kb(program)
+    if kb:
+        tally.memory.append((tally.picks, time.monotonic() - began) + kb)
 
 
 def line_speed(port):
@@ -203,7 +213,9 @@ def soak(args, stop):
         rig.addCleanup(pointer.close)
 
         began = time.monotonic()
-        tally.memory.append((0, 0.0) + memory_kb(program))
+        sample_memory(tally, program, began)
+        if not tally.memory:
+            raise RuntimeError("the program ended once its field was drawn; stderr %r" % program.stderr())
         log("soak: %d picks at %d bit/s (the pty set to %s), VmHWM %d kB, VmRSS %d kB at the start"
             % (args.picks, args.speed, result["line_speed"], *tally.memory[0][2:]))
         time.sleep(harness.PRESS_SPACING)  # a pass must see the button up in the active window
@@ -220,19 +232,19 @@ def soak(args, stop):
             if number % args.progress == 0:
                 progress(tally, began, args.picks)
             if number % args.memory_every == 0:
-                tally.memory.append((number, time.monotonic() - began) + memory_kb(program))
+                sample_memory(tally, program, began)
         result["duration_s"] = time.monotonic() - began
 
         if program.running():
             time.sleep(SETTLE)
             tally.extra("end", wire.unasked())
             if tally.memory[-1][0] != tally.picks:
-                tally.memory.append((tally.picks, time.monotonic() - began) + memory_kb(program))
+                sample_memory(tally, program, began)
             pointer.send("key a")
             try:
                 result["exit_status"] = program.wait_exit(EXIT_DEADLINE)
             except harness.Timeout:
-                result["exit_status"] = None
+                result["exit_status"] = "still running %.0f s after the key" % EXIT_DEADLINE
             time.sleep(SETTLE)
             tally.extra("after the key", wire.unasked())
         result["stderr"] = program.stderr().decode(errors="replace")
@@ -273,9 +285,9 @@ def report(f):
         ("picks without a message (%.0f s)" % MESSAGE_DEADLINE, "%d" % f["without_message"]),
         ("unasked-for bytes", "%d" % f["unasked_bytes"]),
         ("bytes on the wire", "%d (expected %d)" % (f.get("bytes_received", 0), f["bytes_expected"])),
-        ("VmHWM start → end", "%d kB → %d kB (%+d kB)" % (start["VmHWM"], end["VmHWM"],
+        ("VmHWM start → end (read at %d picks)" % end["picks"], "%d kB → %d kB (%+d kB)" % (start["VmHWM"], end["VmHWM"],
                                                         end["VmHWM"] - start["VmHWM"])),
-        ("VmRSS start → end", "%d kB → %d kB (%+d kB)" % (start["VmRSS"], end["VmRSS"],
+        ("VmRSS start → end (read at %d picks)" % end["picks"], "%d kB → %d kB (%+d kB)" % (start["VmRSS"], end["VmRSS"],
                                                         end["VmRSS"] - start["VmRSS"])),
         ("duration", "%d min %04.1f s" % (duration // 60, duration % 60)),
         ("picks per second", "%.2f" % (f["picks"] / duration if duration else 0)),
