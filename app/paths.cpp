@@ -1,6 +1,6 @@
 #include "app/paths.h"
 
-#include "app/utf8.h"
+#include "display/utf8.h"
 #include "platform/platform.h"
 
 std::string programTitle(const std::string& path) {

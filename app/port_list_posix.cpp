@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/utf8.h"
+#include "display/utf8.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "display/font.h"
+#include "display/utf8.h"
 
 namespace {
 
@@ -75,51 +76,6 @@ std::string oneByte(unsigned value) { return std::string(1, static_cast<char>(st
 
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-bool isContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
-    return byte >= low && byte <= high;
-}
-
-// One step through UTF-8 text: the bytes it took (at least 1) and the
-// character, which is empty when those bytes were malformed.
-struct Decoded {
-    std::size_t length;
-    std::optional<char32_t> character;
-};
-
-// Decodes the character at the start of non-empty `text`. The second-byte
-// ranges exclude overlong forms, surrogates and values beyond U+10FFFF.
-Decoded decodeOne(std::string_view text) {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byteAt(0);
-    if (lead < 0x80) return {1, lead};
-    std::size_t length = 0;
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) secondLow = 0xA0;
-        if (lead == 0xED) secondHigh = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) secondLow = 0x90;
-        if (lead == 0xF4) secondHigh = 0x8F;
-    } else {
-        return {1, std::nullopt};  // stray continuation byte or a byte never used in UTF-8
-    }
-    // Skip only the bytes that could still have begun a valid sequence, so
-    // that a good character right after a broken one is kept.
-    char32_t value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= text.size()) return {i, std::nullopt};
-        const bool fits = i == 1 ? isContinuation(byteAt(i), secondLow, secondHigh) : isContinuation(byteAt(i));
-        if (!fits) return {i, std::nullopt};
-        value = (value << 6) | (byteAt(i) & 0x3F);
-    }
-    return {length, value};
-}
-
 }  // namespace
 
 std::string specialKeyEntry(SpecialKey key, bool shift, bool ctrl, bool alt) {
@@ -152,7 +108,7 @@ std::string utf16UnitEntry(char16_t unit) {
 
 void forEachTypedCharacter(std::string_view utf8, void (*queue)(void*, std::string_view), void* context) {
     while (!utf8.empty()) {
-        const Decoded decoded = decodeOne(utf8);
+        const Utf8Step decoded = decodeUtf8(utf8);
         utf8.remove_prefix(decoded.length);
         if (!decoded.character) continue;
         const std::string entry = characterEntry(*decoded.character);
