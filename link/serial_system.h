@@ -25,13 +25,41 @@ using SerialClock = std::chrono::steady_clock;
 // their time on the wire, never less than a second, no upper limit.
 std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed);
 
-// The time from now to `deadline`, rounded up to whole milliseconds; 0 once
-// it has passed.
-std::chrono::milliseconds timeLeft(SerialClock::time_point deadline);
+// The time from now to `deadline` in whole milliseconds, rounded up, for a
+// system wait: 0 once it has passed, and never more than an int holds, which
+// both systems' waits take (and which stays short of Windows' INFINITE).
+int millisecondsLeft(SerialClock::time_point deadline);
+
+// Why a device did not open, as each system tells it.
+enum class OpenFault {
+    none,
+    noSuchDevice,
+    permissionDenied,  // the user may not use the device (Linux)
+    heldByAnother,     // another program has it
+    settingsRefused,   // the driver refused the line settings or the speed
+    other,             // anything else; `detail` gives the system's own words
+};
+
+struct OpenFailure {
+    OpenFault fault = OpenFault::none;
+    std::string detail;
+};
 
 // Opens `device` (see openSerialDevice) and fills `link` with its handle and
-// speed. 0 with `link` open, or non-zero with nothing held and `link` as it was.
-int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link);
+// speed. 0 with `link` open, or non-zero with nothing held and `link` as it
+// was, and the reason in `why` (one line, for the user). Speed 0 is refused
+// here for every system: to a serial driver it means "hang up".
+//
+// The system's open runs on a helper thread of its own, because some
+// devices block in it for seconds or for good (a Bluetooth port whose
+// partner is away, a hung driver). This call waits for it and for the link's
+// wake-up: once that is raised it gives the open up at once (non-zero, why
+// "the program is ending"), and a device that opens after that is closed
+// again by the helper.
+int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why = nullptr);
+
+// The one line that says why `device` did not open at `speed`.
+std::string describeOpenFailure(const std::string& device, std::uint32_t speed, const OpenFailure& failure);
 
 // ---- one implementation per system ----------------------------------------
 
@@ -44,15 +72,22 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFo
 
 // Opens `device` for exclusive use and sets it to `speed` 8N1, binary, no
 // flow control holding transmission back, DTR raised. The handle, or -1 with
-// nothing held: no such device, another program holds it, or the driver
-// refuses the settings.
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed);
+// nothing held and the reason in `failure`: no such device, no permission,
+// another program holds it, or the driver refuses the settings. May block
+// for as long as the system's own open does; it runs on a helper thread.
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure);
+
+// What the user can do about a device they may not use, said after
+// "permission denied"; "" where the system has no such advice.
+std::string permissionAdvice();
 
 // Writes `bytes` to the open device `handle`, giving up at `deadline`, or as
-// soon as `giveWay` is raised, whichever comes first: what the port has not
-// taken by then is dropped. Errors (a board unplugged) end the write quietly.
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
-                       const WakeUp& giveWay);
+// soon as `giveWay` is raised, whichever comes first; a deadline that has
+// passed still takes what the port accepts without waiting. Returns how many
+// of the bytes, from the first, the port took; the caller keeps the rest.
+// Errors (a board unplugged) end the write quietly with what was taken.
+std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                              const WakeUp& giveWay);
 
 // How many bytes the open device `handle` still holds for sending; 0 when
 // the driver cannot say.
@@ -62,5 +97,7 @@ std::size_t queuedSerialOutput(std::intptr_t handle);
 // write of ours that is still pending, so that its close need not wait.
 void discardSerialOutput(std::intptr_t handle);
 
-// Releases the open device `handle`; no line changes.
+// Releases the open device `handle`, and with it the exclusive hold the
+// open took, so that the next program (or the next run) can open it; no
+// line changes.
 void closeSerialDevice(std::intptr_t handle);

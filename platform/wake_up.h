@@ -24,5 +24,9 @@ void raiseWakeUp(const WakeUp& w);
 // Whether `w` has been raised.
 bool wakeUpRaised(const WakeUp& w);
 
+// Waits until `a` or `b` has been raised, without a bound; one without a
+// handle is never raised, so at least one of them must have one.
+void waitForWakeUp(const WakeUp& a, const WakeUp& b);
+
 // Gives the handle back; `w` is then without one.
 void releaseWakeUp(WakeUp& w);

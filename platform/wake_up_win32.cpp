@@ -21,6 +21,14 @@ void raiseWakeUp(const WakeUp& w) {
 
 bool wakeUpRaised(const WakeUp& w) { return w.handle != -1 && WaitForSingleObject(eventOf(w), 0) == WAIT_OBJECT_0; }
 
+void waitForWakeUp(const WakeUp& a, const WakeUp& b) {
+    HANDLE events[2];
+    DWORD count = 0;
+    for (const WakeUp* w : {&a, &b})
+        if (w->handle != -1) events[count++] = eventOf(*w);
+    if (count > 0) WaitForMultipleObjects(count, events, FALSE, INFINITE);
+}
+
 void releaseWakeUp(WakeUp& w) {
     if (w.handle != -1) CloseHandle(eventOf(w));
     w.handle = -1;

@@ -323,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(ABoardThatTakesNothing, StalledWriteTest,
 // wait for room gives way.
 TEST_F(SerialLinkTest, ARaisedWakeUpCutsOnlyTheWait) {
     link.wakeUp = makeWakeUp();
-    raiseWakeUp(link.wakeUp);
     open(10);
+    raiseWakeUp(link.wakeUp);
     sendColourMessage(link, "63,64,253");
     EXPECT_EQ(pty.read(10), "63,64,253\n");
     closeLink(link);
