@@ -174,6 +174,68 @@ class LinkTest(unittest.TestCase):
         win.key("q")
         self.assertEqual(s.program.wait_exit(), 0)
 
+    def test_a_message_the_port_cuts_short_is_finished_before_the_next(self):
+        # A board that stops reading with its buffers nearly full: the port
+        # takes only part of a message (the rig leaves room for a few bytes,
+        # as near as the kernel's buffers allow), then nothing, until the
+        # board reads again. What reaches it must still be whole messages of
+        # colours that were picked, in the order picked: none cut ("60,61,24"
+        # ends as another colour), none merged with the next ("60,61,24" then
+        # "48,49,193"). A pick while a message is unfinished sends nothing.
+        s, port = self.start_with_port()
+        win = s.window()
+        self.wait_field(win)
+        first, stuck, after = (0, 10), (0, 60), (0, 128)
+        texts = {p: field_model.colour_text(field_model.field_colour(*p)) for p in (first, stuck, after)}
+        for room in (8, 4, 1, 0):
+            with self.subTest(room=room):
+                already = port.data()
+                port.pause()
+                port.leave_room(room)
+                win.click_at(*first)
+                self.wait_readout(win, texts[first])
+                time.sleep(1.5)  # the first message's bound at 9600 bit/s, and a pass
+                win.click_at(*stuck)
+                self.wait_readout(win, texts[stuck])  # the readout follows every pick
+                time.sleep(1.5)
+                port.resume()
+                win.click_at(*after)
+                self.wait_readout(win, texts[after])
+                port.wait_for(lambda d: d.endswith(texts[after].encode() + b"\n"), what="the last pick's message")
+                time.sleep(0.5)  # anything more would come within a pass
+                lines = port.data()[len(already):].split(b"\n")
+                self.assertEqual(lines[-1], b"", "bytes after the last line feed")
+                picked = [texts[first], texts[stuck], texts[after]]
+                got = [line.decode(errors="replace") for line in lines[:-1]]
+                self.assertIn(got, (picked, [texts[first], texts[after]]),
+                              "not whole messages of the picks, in order")
+        win.key("q")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    def test_a_second_run_by_a_user_opens_the_port_the_first_used(self):
+        # The port stays open on the board's side (here the rig's own slave
+        # descriptor, as a virtual board or a monitor keeps it) between the
+        # runs. Root may open a device that another has marked for exclusive
+        # use; other users may not, so this runs as nobody.
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        os.chmod(port.slave_path, 0o666)
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        for run in (1, 2):
+            with self.subTest(run=run):
+                program = harness.Program(x.env, ini=b"COM3:9600\n", files={"com3": ("symlink", port.slave_path)},
+                                          user="nobody")
+                self.addCleanup(harness.end_program, self, program)
+                win = harness.find_window(x, program)
+                win.activate()
+                self.wait_field(win)
+                win.click_at(0, 0)
+                port.wait_for(lambda d: d.count(b"\n") >= run, what="the message of run %d" % run)
+                win.key("q")
+                self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(port.data(), b"63,64,253\n" * 2)
+
     # ---- the failure report ------------------------------------------------
 
     # The ways the open fails: (name, start, first report line); start(test)
