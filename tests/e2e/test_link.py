@@ -37,14 +37,14 @@ class LinkSession:
     """X server, openbox, and the program with `ini` and, unless slave_path is
     None, a com3 link to that pseudo-terminal slave."""
 
-    def __init__(self, test, ini=b"COM3:9600\n", slave_path=None, port=None, files=None):
+    def __init__(self, test, ini=b"COM3:9600\n", slave_path=None, port=None, files=None, user=None):
         self.x = harness.XServer()
         test.addCleanup(self.x.close)
         self.port = port
         files = dict(files or {})
         if slave_path:
             files["com3"] = ("symlink", slave_path)
-        self.program = harness.Program(self.x.env, ini=ini, files=files)
+        self.program = harness.Program(self.x.env, ini=ini, files=files, user=user)
         test.addCleanup(harness.end_program, test, self.program)
         self._window = None
 
@@ -272,25 +272,70 @@ class LinkTest(unittest.TestCase):
         self.addCleanup(port.close)
         return LinkSession(self, b"LPT1:9600\n", port=port, files={"com1": ("symlink", port.slave_path)})
 
+    def start_folder_as_settings(self):
+        # Early in the look-up, and not a file: the look-up stops there.
+        return LinkSession(self, ini=None, files={"huelink.ini": ("folder",)})
+
+    def start_speed_zero(self):
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        return LinkSession(self, b"COM3:0\n", port.slave_path, port)
+
+    def start_without_permission(self):
+        # A port the user may not open: a device of root's, as a serial
+        # port of the dialout group is to a user outside it.
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        os.chmod(port.slave_path, 0o600)
+        return LinkSession(self, b"COM3:9600\n", port.slave_path, port, user="nobody")
+
+    NOT_THE_FORM = "huelink.ini's line is not COMn:speed (such as COM3:9600): "
+
+    # (name, start, first report line, what standard error says: the
+    # settings file, and why the port did not open, given the folder).
     FAILURES = (
-        ("missing settings file", start_missing_file, " Error opening "),
-        ("comma after the colon", start_comma_after_colon, " Error opening COM3:"),
-        ("port held by another program", start_held_port, " Error opening COM3:"),
-        ("a named pipe as huelink.ini", start_named_pipe, " Error opening "),
-        ("a marked, indented line naming an absent port", start_marked_line_without_port, " Error opening COM3:"),
-        ("another device word", start_other_device_word, " Error opening LPT1:"),
+        ("missing settings file", start_missing_file, " Error opening ",
+         lambda d: ("no huelink.ini found in %s, /nonexistent/huelink-tests/huelink, /etc/huelink" % d,
+                    LinkTest.NOT_THE_FORM + "it is empty")),
+        ("comma after the colon", start_comma_after_colon, " Error opening COM3:",
+         lambda d: ("settings read from %s/huelink.ini" % d,
+                    LinkTest.NOT_THE_FORM + "only a speed may follow the colon, and no comma")),
+        ("port held by another program", start_held_port, " Error opening COM3:",
+         lambda d: ("settings read from %s/huelink.ini" % d, "cannot open %s/com3: held by another program" % d)),
+        ("a named pipe as huelink.ini", start_named_pipe, " Error opening ",
+         lambda d: ("settings not read: %s/huelink.ini is not a regular file, and it stops the look-up" % d,
+                    LinkTest.NOT_THE_FORM + "it is empty")),
+        ("a folder as huelink.ini", start_folder_as_settings, " Error opening ",
+         lambda d: ("settings not read: %s/huelink.ini is a folder, and it stops the look-up" % d,
+                    LinkTest.NOT_THE_FORM + "it is empty")),
+        ("a marked, indented line naming an absent port", start_marked_line_without_port, " Error opening COM3:",
+         lambda d: ("settings read from %s/huelink.ini" % d, "cannot open %s/com3: no such device" % d)),
+        ("another device word", start_other_device_word, " Error opening LPT1:",
+         lambda d: ("settings read from %s/huelink.ini" % d, LinkTest.NOT_THE_FORM + "it does not begin with COM")),
+        ("speed 0", start_speed_zero, " Error opening COM3:",
+         lambda d: ("settings read from %s/huelink.ini" % d, "speed 0 is refused: to a serial port it means hang up")),
+        ("a port the user may not open", start_without_permission, " Error opening COM3:",
+         lambda d: ("settings read from %s/huelink.ini" % d,
+                    "cannot open %s/com3: permission denied; to use serial ports, join the dialout group "
+                    "(sudo adduser \"$USER\" dialout), then log in again" % d)),
     )
+
+    def said(self, program):
+        """The lines the program wrote on standard error that are its own."""
+        return tuple(line[len("huelink: "):] for line in program.stderr().decode(errors="replace").splitlines()
+                     if line.startswith("huelink: "))
 
     def wait_report(self, win, first_line):
         want = field_model.text_screen([first_line] + REPORT_LINES)
         harness.wait_until(lambda: win.pixels().data == want, what="the four report lines")
 
-    def test_a_failed_open_shows_the_report_and_a_key_ends_it(self):
-        for name, start, first_line in self.FAILURES:
+    def test_a_failed_open_shows_the_report_says_why_and_a_key_ends_it(self):
+        for name, start, first_line, why in self.FAILURES:
             with self.subTest(name):
                 s = start(self)
                 win = s.window()
                 self.wait_report(win, first_line)
+                self.assertEqual(self.said(s.program), why(s.program.folder))
                 self.assertTrue(s.program.running())
                 win.key("q")
                 self.assertEqual(s.program.wait_exit(), 0)
@@ -302,7 +347,7 @@ class LinkTest(unittest.TestCase):
 
     def test_a_failed_open_ends_by_itself_after_ten_seconds(self):
         # All at once: each has an X server of its own.
-        started = [(name, start(self), first_line) for name, start, first_line in self.FAILURES]
+        started = [(name, start(self), first_line) for name, start, first_line, _ in self.FAILURES]
         for name, s, first_line in started:
             with self.subTest(name):
                 self.wait_report(s.window(), first_line)

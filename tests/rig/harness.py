@@ -464,7 +464,7 @@ class Program:
     holding `ini` (bytes; None: no settings file) and, when `port` is given,
     a `com1` symlink to its pseudo-terminal. `files` maps further names in
     the folder to bytes (a plain file), to ("symlink", target) or to
-    ("fifo",) (a named pipe, which nothing writes to).
+    ("fifo",) (a named pipe, which nothing writes to) or to ("folder",).
 
     With `subfolder`, all of these are in that folder inside the fresh one,
     which stays the working directory. Started with `args` after its path,
@@ -503,6 +503,8 @@ class Program:
                 os.symlink(content[1], target)
             elif content == ("fifo",):
                 os.mkfifo(target)
+            elif content == ("folder",):
+                os.mkdir(target)
             else:
                 with open(target, "wb") as f:
                     f.write(content)
