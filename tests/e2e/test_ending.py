@@ -176,5 +176,34 @@ class ClosedStandardErrorTest(unittest.TestCase):
         self.assertEqual(program.wait_exit(), 0)
 
 
+class ClosedStandardDescriptorsTest(unittest.TestCase):
+    def test_started_without_them_it_runs_sends_and_ends_on_a_key(self):
+        # A launcher that closes standard input, output and error. On a
+        # server without RANDR, Xlib says so on standard error as the window
+        # opens; nothing the program made may stand in its place.
+        x = harness.XServer(server_args=("-extension", "RANDR"))
+        self.addCleanup(x.close)
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        program = harness.Program(x.env, port=port, launcher=("sh", "-c", 'exec "$0" "$@" 0<&- 1>&- 2>&-'))
+        self.addCleanup(harness.end_program, self, program)
+        win = harness.find_window(x, program)
+        win.activate()
+        win.wait_for_image(field_model.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        time.sleep(0.5)  # long enough for a stray byte to be taken as a signal
+        self.assertTrue(program.running())
+        win.click_at(0, 0)
+        self.assertEqual(port.wait_messages(1), [b"63,64,253"])
+        win.key("q")
+        self.assertEqual(program.wait_exit(), 0)
+        # And an ending signal still ends it through its close path.
+        program = harness.Program(x.env, port=port, launcher=("sh", "-c", 'exec "$0" "$@" 0<&- 1>&- 2>&-'))
+        self.addCleanup(harness.end_program, self, program)
+        harness.find_window(x, program).wait_for_image(field_model.colour_field(), FIELD_DEADLINE,
+                                                       "the whole colour field")
+        program.signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     harness.main()

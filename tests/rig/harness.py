@@ -194,9 +194,11 @@ def clean_env(extra=None):
 
 class XServer:
     """Xvfb on a free display (1024x768x24), and openbox on it unless
-    window_manager=False. `env` is an environment with DISPLAY set."""
+    window_manager=False; `server_args` go to Xvfb as well (such as
+    "-extension", "RANDR" for a server without it). `env` is an environment
+    with DISPLAY set."""
 
-    def __init__(self, window_manager=True, screen="1024x768x24"):
+    def __init__(self, window_manager=True, screen="1024x768x24", server_args=()):
         self.xvfb = self.wm = None
         self._fds = []
         self.log_dir = temp_folder("huelink-x-")
@@ -206,7 +208,7 @@ class XServer:
             # writes it to the pipe once it accepts connections.
             self.xvfb = track(subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset", *server_args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=self._log_file("xvfb.log"),
                 start_new_session=True))
