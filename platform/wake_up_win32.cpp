@@ -2,6 +2,8 @@
 // the first raise on.
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "platform/wake_up.h"
 
 namespace {
