@@ -6,7 +6,6 @@
 
 #include "app/paths.h"
 #include "app/settings_place.h"
-#include "display/signals.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
@@ -16,6 +15,7 @@
 #include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -50,7 +50,7 @@ void openWindowOrExit(const std::string& title) {
 // folder that settingsPlace picks; without one, the settings line is empty
 // and the report follows.
 void openLinkOrReport(const SettingsPlace& place) {
-    std::string settingsLine = place.hasFile ? readSettingsLine(place.folder) : std::string();
+    std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
     std::string portSpec = composePortSpec(settingsLine);
     if (openLink(portSpec, place.folder, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
