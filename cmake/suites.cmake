@@ -5,7 +5,7 @@
 
 # Stops the configuration: `suite` cannot be registered without `missing`.
 function(huelinkSuiteMissing suite)
-  list(JOIN ARGN ", " missing)
+  list(JOIN ARGN "; " missing)
   message(FATAL_ERROR "The ${suite} suite cannot be registered: missing ${missing}.\n"
                       "tools/setup --tests (or --windows for the Windows suite) installs what the tests "
                       "need; configure with -DHUELINK_TESTS=OFF to build only the program.")
