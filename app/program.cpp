@@ -51,7 +51,7 @@ void openWindowOrExit(const std::string& title) {
 // and the report follows.
 void openLinkOrReport(const SettingsPlace& place) {
     std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
-    std::string portSpec = composePortSpec(settingsLine);
+    std::string portSpec = withPortSpecSuffix(settingsLine);
     if (openLink(portSpec, place.folder, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
     endProgram(0);

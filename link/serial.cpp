@@ -8,6 +8,7 @@
 
 #include "link/port_spec.h"
 #include "link/serial_system.h"
+#include "link/serial_testing.h"
 
 // The one bound on a write, for both systems. Three times the bytes' time on
 // the wire lets the driver and the board fall behind without a byte being

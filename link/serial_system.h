@@ -29,10 +29,6 @@ std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed);
 // it has passed.
 std::chrono::milliseconds timeLeft(SerialClock::time_point deadline);
 
-// Opens `device` (see openSerialDevice) and fills `link` with its handle and
-// speed. 0 with `link` open, or non-zero with nothing held and `link` as it was.
-int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link);
-
 // ---- one implementation per system ----------------------------------------
 
 // The device that is port `portNumber` (1 = first). On Linux: a "comN" entry

@@ -20,9 +20,3 @@ WakeUp makeWakeUp();
 // Raises `w` for good. Safe from any thread, and on Linux from a signal
 // handler; does nothing without a handle.
 void raiseWakeUp(const WakeUp& w);
-
-// Whether `w` has been raised.
-bool wakeUpRaised(const WakeUp& w);
-
-// Gives the handle back; `w` is then without one.
-void releaseWakeUp(WakeUp& w);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string line = readSettingsLine(path);
     check(line == expectedLine(file));
 
-    std::optional<PortSettings> settings = interpretPortSpec(composePortSpec(line));
+    std::optional<PortSettings> settings = interpretPortSpec(withPortSpecSuffix(line));
     if (!settings) return 0;
     // Only a port prefix and a speed can come from the line: anything that
     // opens names COM or SER, has a colon, no comma after it, and the

@@ -24,7 +24,8 @@
 #include <thread>
 
 #include "link/port_spec.h"
-#include "platform/wake_up.h"
+#include "link/serial_testing.h"
+#include "platform/wake_up_testing.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/scratch_dir.h"
 
@@ -349,9 +350,9 @@ TEST_F(SerialLinkTest, OpensPortNByTheComNLinkInTheGivenFolder) {
     fs::path folder = makeScratchDir("huelink-links-");
     ASSERT_FALSE(folder.empty());
     fs::create_symlink(pty.slavePath, folder / "com7");
-    int status = openLink(composePortSpec("COM7:19200"), folder.string(), link);
+    int status = openLink(withPortSpecSuffix("COM7:19200"), folder.string(), link);
     SerialLink rejected;
-    int rejectedStatus = openLink(composePortSpec("COM7:19200,"), folder.string(), rejected);
+    int rejectedStatus = openLink(withPortSpecSuffix("COM7:19200,"), folder.string(), rejected);
     fs::remove_all(folder);
     EXPECT_NE(rejectedStatus, 0);
     EXPECT_FALSE(rejected.isOpen());

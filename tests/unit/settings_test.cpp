@@ -172,7 +172,7 @@ TEST_F(SettingsDirectory, SettingsFileNamesTheUsersPortOrNone) {
     };
     for (const PortCase& c : cases) {
         writeFile(c.file);
-        std::optional<PortSettings> got = interpretPortSpec(composePortSpec(readLine()));
+        std::optional<PortSettings> got = interpretPortSpec(withPortSpecSuffix(readLine()));
         ASSERT_EQ(got.has_value(), c.port.has_value()) << c.name;
         if (!got) continue;
         EXPECT_EQ(got->portNumber, *c.port) << c.name;
