@@ -135,11 +135,11 @@ void setTextCursor(DisplaySurface& s, int row, int column) {
     s.cursorColumn = column;
 }
 
-void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd) {
+void writeText(DisplaySurface& s, std::string_view bytes, LineEnd lineEnd) {
     Guard g(s.lock);
     for (char c : bytes)
         putByte(s, static_cast<unsigned char>(c));
-    if (lineEnd) {
+    if (lineEnd == LineEnd::yes) {
         putByte(s, 13);
         putByte(s, 10);
     }

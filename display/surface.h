@@ -51,7 +51,10 @@ struct DisplaySurface;
 inline void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
 ColourValue readPixel(const DisplaySurface& s, int x, int y);
 void setTextCursor(DisplaySurface& s, int row, int column);  // row 1–32, column 1–80
-void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd);
+// Whether writeText ends the line after the bytes (CR LF: the cursor to the
+// start of the next row).
+enum class LineEnd { no, yes };
+void writeText(DisplaySurface& s, std::string_view bytes, LineEnd lineEnd);
 MouseReading pollMouse(DisplaySurface& s);
 std::string takeKey(DisplaySurface& s);  // "" when none is waiting
 void pause(DisplaySurface& s, int milliseconds);

@@ -14,9 +14,9 @@ std::string_view portPrefix(std::string_view portSpec) {
 }  // namespace
 
 void reportLinkFailure(DisplaySurface& s, std::string_view portSpec) {
-    writeText(s, std::string(" Error opening ") + std::string(portPrefix(portSpec)), true);
-    writeText(s, " Check huelink.ini", true);
-    writeText(s, " for COM port number and speed", true);
-    writeText(s, " Check Arduino connection", true);
+    writeText(s, std::string(" Error opening ") + std::string(portPrefix(portSpec)), LineEnd::yes);
+    writeText(s, " Check huelink.ini", LineEnd::yes);
+    writeText(s, " for COM port number and speed", LineEnd::yes);
+    writeText(s, " Check Arduino connection", LineEnd::yes);
     pause(s, 10000);
 }

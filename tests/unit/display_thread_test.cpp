@@ -188,7 +188,7 @@ TEST_F(DisplayThreadTest, AFailedStartSaysWhyAndLeavesTheSurfaceUsable) {
     std::string why;
     EXPECT_NE(openDisplay(s, "test", why), 0);
     EXPECT_EQ(why, "no screen here");
-    writeText(s, "\a", false);  // no window to wake: must simply do nothing
+    writeText(s, "\a", LineEnd::no);  // no window to wake: must simply do nothing
     pause(s, 1);
     fake.failWith.clear();
     open();  // nothing of the failed attempt is left open
@@ -232,7 +232,7 @@ TEST_F(DisplayThreadTest, TheWindowAsksForTheWholeImage) {
 
 TEST_F(DisplayThreadTest, EveryBellReachesTheWindowSystem) {
     open();
-    writeText(s, "\a\a\a", false);
+    writeText(s, "\a\a\a", LineEnd::no);
     EXPECT_TRUE(fake.waitFor([] { return fake.beeps == 3; }));
 }
 
@@ -252,7 +252,7 @@ TEST_F(DisplayThreadTest, OpenAndCloseGoOnWhileTheWindowIsNeverShown) {
     holdShow(true);
     open();
     ASSERT_TRUE(fake.waitFor([] { return fake.showing; }));
-    writeText(s, "drawn unseen", false);
+    writeText(s, "drawn unseen", LineEnd::no);
     closeDisplay(s);
     EXPECT_FALSE(fake.stoppedWindow);  // still held in the show
     std::size_t shownBefore = shownCount();

@@ -49,7 +49,7 @@ TEST_F(ReportTest, FourLinesNameThePortUpToItsFirstColon) {
         EXPECT_EQ(rowText(3), " for COM port number and speed");
         EXPECT_EQ(rowText(4), " Check Arduino connection");
         EXPECT_EQ(rowText(5), "");
-        writeText(s, "X", false);  // the cursor waits at the start of row 5
+        writeText(s, "X", LineEnd::no);  // the cursor waits at the start of row 5
         EXPECT_EQ(rowText(5), "X");
     }
 }
