@@ -24,15 +24,7 @@ class WindowTest(unittest.TestCase):
                 s = harness.start(self, name=file_name)
                 win = s.window(title=pattern)
                 self.assertEqual(win.title(), title)
-                self.assertEqual(win.size(), (640, 256))
-                # Not resizable: the window asks for a fixed size.
-                hints = win.prop("WM_NORMAL_HINTS")
-                self.assertRegex(hints, r"minimum size: 640 by 256")
-                self.assertRegex(hints, r"maximum size: 640 by 256")
-                # Centred on the 1024 x 768 screen, give or take the frame.
-                x, y = win.position()
-                self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
-                self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+                harness.assert_fixed_and_centred(self, win)
                 self.doCleanups()
 
     def test_every_field_pixel_matches_the_computation(self):
