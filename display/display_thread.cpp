@@ -29,9 +29,11 @@
 #include <thread>
 #include <utility>
 
-#include "display/surface_state.h"
+#include "display/surface.h"
+#include "display/surface_feed.h"
 #include "display/window.h"
 #include "display/window_system.h"
+#include "platform/timings.h"
 
 using Clock = DisplayClock;
 
@@ -67,12 +69,9 @@ struct DisplayThread {
 
 namespace {
 
-constexpr auto presentInterval = std::chrono::milliseconds(10);
-// How long opening waits for the window to be shown (a window manager shows
-// it in a few milliseconds), and closing for the thread to end (it needs a
-// few milliseconds for the window and the sound device).
-constexpr auto showWait = std::chrono::seconds(1);
-constexpr auto stopWait = std::chrono::seconds(2);
+using timings::presentInterval;
+using timings::showWait;
+using timings::stopWait;
 
 // Safe from any thread while the display is open.
 void wakeDisplay(DisplayThread& d) {
@@ -234,9 +233,9 @@ int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
     {
         // Before the thread starts, so the first focus and pointer events it
         // delivers are not wiped out by the reset.
-        std::lock_guard guard(s.lock);
+        SurfaceHold hold(s);
         resetSurface(s);
-        s.hooks = hooksFor(*d);
+        setHooks(s, hooksFor(*d));
     }
     std::string failure = startDisplay(*d);
     if (!failure.empty()) {

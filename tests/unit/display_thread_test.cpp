@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "display/surface_state.h"
+#include "display/surface.h"
+#include "display/surface_feed.h"
 #include "display/window.h"
 #include "display/window_system.h"
 
