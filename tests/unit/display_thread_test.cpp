@@ -78,11 +78,13 @@ void showWindow(SystemWindow&) {
     fake.showing = false;
 }
 
-void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {
+std::optional<Clock::time_point> windowDeadline(SystemWindow&) { return std::nullopt; }
+
+void waitForEvents(SystemWindow& w, int timeoutMs) {
     std::unique_lock guard(fake.lock);
     auto ready = [] { return fake.woken || !fake.events.empty(); };
-    if (deadline)
-        fake.changed.wait_until(guard, *deadline, ready);
+    if (timeoutMs != noTimeout)
+        fake.changed.wait_for(guard, milliseconds(timeoutMs), ready);
     else
         fake.changed.wait(guard, ready);
     fake.woken = false;
@@ -225,7 +227,7 @@ TEST_F(DisplayThreadTest, TheWindowAsksForTheWholeImage) {
     open();
     ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
     std::size_t before = shownCount();
-    send([](SystemWindow& w) { presentWholeImage(*w.thread, w); });  // as on expose
+    send([](SystemWindow& w) { windowExposed(*w.thread, w); });
     ASSERT_TRUE(fake.waitFor([&] { return fake.shown.size() > before; }));
     std::lock_guard guard(fake.lock);
     EXPECT_TRUE(isWhole(fake.shown.back().rect));
