@@ -1,6 +1,7 @@
 // The program's frame: start-up in its fixed order, the loop pass, the end.
-// The whole program's state lives in program.cpp: the surface, the link, and
-// the button mask the pick step remembers between passes.
+// program.cpp holds the program's own state: the surface, the link, and the
+// button mask the pick step remembers between passes (the surface's and the
+// link's details are their modules' own).
 #pragma once
 
 #include <string>
