@@ -3,6 +3,7 @@
 // the test hands to the display thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -231,6 +232,44 @@ TEST_F(DisplayThreadTest, TheWindowAsksForTheWholeImage) {
     ASSERT_TRUE(fake.waitFor([&] { return fake.shown.size() > before; }));
     std::lock_guard guard(fake.lock);
     EXPECT_TRUE(isWhole(fake.shown.back().rect));
+}
+
+// What the display thread makes of the window system's news: the program
+// sees the window's activation at once, and a focus change, unlike hiding,
+// shows the whole image again.
+TEST_F(DisplayThreadTest, WhatFollowsTheWindowsReports) {
+    struct Case {
+        const char* report;
+        void (*send)(SystemWindow&);
+        bool activeAfter;
+        bool wholeImageShown;
+    };
+    const Case cases[] = {
+        {"activated", [](SystemWindow& w) { windowActivationChanged(*w.thread, w, true); }, true, true},
+        {"deactivated", [](SystemWindow& w) { windowActivationChanged(*w.thread, w, false); }, false, true},
+        {"hidden", [](SystemWindow& w) { windowHidden(*w.thread, w); }, false, false},
+    };
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::size_t before = shownCount();
+        std::atomic<bool> handled{false};
+        send([&](SystemWindow& w) {
+            windowActivationChanged(*w.thread, w, !c.activeAfter);  // from the other state
+            pointerMoved(*w.surface, 10, 20);
+            c.send(w);
+            handled = true;
+        });
+        for (int i = 0; i < 500 && !handled; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_TRUE(handled);
+        EXPECT_EQ(pollMouse(s).x, c.activeAfter ? 10 : -1);
+        std::lock_guard guard(fake.lock);
+        // The change into the other state showed the whole image once.
+        EXPECT_EQ(fake.shown.size(), before + 1 + (c.wholeImageShown ? 1 : 0));
+        EXPECT_TRUE(isWhole(fake.shown.back().rect));
+    }
 }
 
 TEST_F(DisplayThreadTest, EveryBellReachesTheWindowSystem) {
