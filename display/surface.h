@@ -20,8 +20,8 @@
 // acquisition only a count). pause() never holds it while it sleeps, so the
 // window keeps collecting input meanwhile.
 //
-// Nothing here fails: out-of-range arguments are ignored, as the program's
-// callers expect.
+// Nothing here fails loudly: out-of-range arguments are ignored, as the
+// program's callers expect.
 #pragma once
 
 #include <cstddef>
