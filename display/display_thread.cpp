@@ -123,8 +123,9 @@ void answerRequests(DisplayThread& d, SystemWindow& w) {
     if (d.presentDue && *d.presentDue <= Clock::now()) present(d, w, PresentWhat::changes);
 }
 
-// The longest single wait with a deadline: a clock that jumps, or a deadline
-// computed wrongly, costs at most this before the thread looks again.
+// A time-out is never longer than a second, whatever a deadline says: the
+// value handed to the window system stays far from the ends of its range
+// (and from Windows's INFINITE).
 constexpr std::int64_t longestWaitMs = 1000;
 
 // The wait's time-out in whole milliseconds until the earlier of the two
@@ -243,8 +244,8 @@ void endDisplay(DisplayThread* d) {
 }  // namespace
 
 // What follows a focus change: the program sees the window's activation at
-// once (a press while inactive never picks), and the whole image is shown
-// again, since the window manager may have drawn over it.
+// once (a press while inactive never picks), and the whole image is
+// presented again, as on expose.
 void windowActivationChanged(DisplayThread& thread, SystemWindow& window, bool active) {
     activationChanged(*thread.surface, active);
     present(thread, window, PresentWhat::wholeImage);
