@@ -16,6 +16,7 @@
 #include "link/settings.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "platform/timings.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -73,7 +74,7 @@ void runPass() {
         closeLink(serialLink);
         endProgram(0);
     }
-    pause(surface, 100);
+    pause(surface, int(timings::passPause.count()));
 }
 
 void endProgram(int code) {

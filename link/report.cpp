@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/timings.h"
+
 namespace {
 
 // The start of the port spec up to and including its first colon; nothing
@@ -18,5 +20,5 @@ void reportLinkFailure(DisplaySurface& s, std::string_view portSpec) {
     writeText(s, " Check huelink.ini", LineEnd::yes);
     writeText(s, " for COM port number and speed", LineEnd::yes);
     writeText(s, " Check Arduino connection", LineEnd::yes);
-    pause(s, 10000);
+    pause(s, int(timings::reportPause.count()));
 }
