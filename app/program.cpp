@@ -6,7 +6,6 @@
 
 #include "app/paths.h"
 #include "app/settings_place.h"
-#include "display/signals.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
@@ -16,6 +15,8 @@
 #include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
+#include "platform/timings.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -53,8 +54,8 @@ void openWindowOrExit(const std::string& title) {
 // port did not open. An ending request while the open still waits ends the
 // program at once, with no report.
 void openLinkOrReport(const SettingsPlace& place) {
-    std::string settingsLine = place.hasFile ? readSettingsLine(place.folder) : std::string();
-    std::string portSpec = composePortSpec(settingsLine);
+    std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
+    std::string portSpec = withPortSpecSuffix(settingsLine);
     std::string why;
     if (openLink(portSpec, place.folder, serialLink, &why) == 0) return;
     if (wakeUpRaised(serialLink.wakeUp)) endProgram(0);
@@ -82,7 +83,7 @@ void runPass() {
         closeLink(serialLink);
         endProgram(0);
     }
-    pause(surface, 100);
+    pause(surface, int(timings::passPause.count()));
 }
 
 void endProgram(int code) {

@@ -126,7 +126,7 @@ bool applyField(std::size_t index, std::string_view field, PortSettings& setting
 
 }  // namespace
 
-std::string composePortSpec(const std::string& settingsLine) { return settingsLine + std::string(portSpecSuffix); }
+std::string withPortSpecSuffix(const std::string& settingsLine) { return settingsLine + std::string(portSpecSuffix); }
 
 namespace {
 

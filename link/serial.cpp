@@ -12,16 +12,15 @@
 
 #include "link/port_spec.h"
 #include "link/serial_system.h"
+#include "link/serial_testing.h"
+#include "platform/timings.h"
 
-// The one bound on a write, for both systems. Three times the bytes' time on
-// the wire lets the driver and the board fall behind without a byte being
-// given up on; the second at least keeps a short message at a high speed from
-// being dropped over a moment's scheduling delay. There is no upper limit: a
-// cap would cut short bytes that a slow line could still carry.
+// The one bound on a write, for both systems (its reasons: platform/timings.h).
 std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
     constexpr std::uint64_t bitsPerByte = 10;  // start bit, 8 data bits, stop bit
-    std::uint64_t ms = speed == 0 ? 1000 : 3ull * bytes * bitsPerByte * 1000 / speed;
-    return std::chrono::milliseconds(std::max<std::uint64_t>(ms, 1000));
+    constexpr std::uint64_t floorMs = timings::writeBoundFloor.count();
+    std::uint64_t ms = speed == 0 ? floorMs : timings::writeBoundFactor * bytes * bitsPerByte * 1000 / speed;
+    return std::chrono::milliseconds(std::max<std::uint64_t>(ms, floorMs));
 }
 
 int millisecondsLeft(SerialClock::time_point deadline) {
@@ -96,13 +95,14 @@ std::optional<std::intptr_t> openGivingWay(const std::string& device, std::uint3
     return pending->handle;
 }
 
-}  // namespace
-
+// The one line that says why `device` did not open at `speed`.
 std::string describeOpenFailure(const std::string& device, std::uint32_t speed, const OpenFailure& failure) {
     std::string words = faultWords(failure);
     if (failure.fault == OpenFault::settingsRefused) words += " (" + std::to_string(speed) + " bit/s, 8N1)";
     return "cannot open " + device + ": " + words;
 }
+
+}  // namespace
 
 int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why) {
     auto say = [why](std::string text) {
@@ -140,11 +140,8 @@ namespace {
 
 // ---- sending -----------------------------------------------------------
 
-// How long closing waits for queued output to go out. The system's own close
-// waits for it too, for up to 30 s on a Linux UART or USB adapter whose board
-// has stopped taking bytes; the program is ending, so what has not gone out
-// by then is discarded instead, and the end comes within half a second.
-constexpr auto closingDrainBound = std::chrono::milliseconds(250);
+// Closing waits this long for queued output to go out, then discards it.
+constexpr auto closingDrainBound = timings::closingDrain;
 constexpr auto drainCheckInterval = std::chrono::milliseconds(10);
 
 SerialClock::time_point deadlineFor(const SerialLink& link, std::size_t bytes) {

@@ -7,6 +7,23 @@
 // A device is named by UTF-8 text and held by a handle, a file descriptor
 // or a HANDLE, -1 when there is none. No function here shows anything or
 // waits without a bound.
+//
+// Shared (serial.cpp):
+//   writeBound          how long a write of so many bytes may take
+//   millisecondsLeft    milliseconds to a deadline for a system wait, 0 once passed
+// Per system:
+//   serialDevicePath    the device of port N; "" when there is none
+//   openSerialDevice    opens and sets up a device; -1 and why on failure
+//   permissionAdvice    what a user without permission can do
+//   writeSerialDevice   a bounded write that gives way to a wake-up; how much it took
+//   queuedSerialOutput  bytes still to go out; 0 when unknown
+//   discardSerialOutput drops what has not gone out
+//   closeSerialDevice   releases the device
+//
+// Threads: the program thread alone, except that openSerialDevice runs on a
+// helper thread of its own (serial.cpp; a device opened there and no longer
+// wanted is closed there too), and the wake-up a write gives way to may be
+// raised from any thread.
 #pragma once
 
 #include <chrono>
@@ -44,22 +61,6 @@ struct OpenFailure {
     OpenFault fault = OpenFault::none;
     std::string detail;
 };
-
-// Opens `device` (see openSerialDevice) and fills `link` with its handle and
-// speed. 0 with `link` open, or non-zero with nothing held and `link` as it
-// was, and the reason in `why` (one line, for the user). Speed 0 is refused
-// here for every system: to a serial driver it means "hang up".
-//
-// The system's open runs on a helper thread of its own, because some
-// devices block in it for seconds or for good (a Bluetooth port whose
-// partner is away, a hung driver). This call waits for it and for the link's
-// wake-up: once that is raised it gives the open up at once (non-zero, why
-// "the program is ending"), and a device that opens after that is closed
-// again by the helper.
-int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why = nullptr);
-
-// The one line that says why `device` did not open at `speed`.
-std::string describeOpenFailure(const std::string& device, std::uint32_t speed, const OpenFailure& failure);
 
 // ---- one implementation per system ----------------------------------------
 

@@ -3,6 +3,15 @@
 // waits on both). One file per system implements it (wake_up_posix.cpp:
 // an eventfd, readable once raised; wake_up_win32.cpp: a manual-reset event).
 // Once raised it stays raised.
+//
+//   makeWakeUp     a new one, not raised; without a handle on failure
+//   raiseWakeUp    raises it for good
+//   wakeUpRaised   whether it is raised
+//   waitForWakeUp  waits until one of two is raised
+//   releaseWakeUp  gives the handle back
+//
+// Threads: raiseWakeUp from any thread (and a signal handler on Linux); the
+// others from the thread that owns the wake-up.
 #pragma once
 
 #include <cstdint>

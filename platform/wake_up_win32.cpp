@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "platform/wake_up.h"
+#include "platform/wake_up_testing.h"
 
 namespace {
 

@@ -105,7 +105,7 @@ void closeSerialDevice(std::intptr_t) {
 
 namespace {
 
-const std::string portSpec = composePortSpec("COM3:10");
+const std::string portSpec = withPortSpecSuffix("COM3:10");
 
 struct SerialLinkShared : ::testing::Test {
     SerialLink link;
@@ -282,10 +282,10 @@ TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
         port.openFailure = c.failure;
         SerialLink link;
         std::string why;
-        EXPECT_NE(openLink(composePortSpec(c.settingsLine), "", link, &why), 0);
+        EXPECT_NE(openLink(withPortSpecSuffix(c.settingsLine), "", link, &why), 0);
         EXPECT_EQ(why, c.why);
         EXPECT_FALSE(link.isOpen());
-        EXPECT_NE(openLink(composePortSpec(c.settingsLine), "", link), 0) << "without a place for the reason";
+        EXPECT_NE(openLink(withPortSpecSuffix(c.settingsLine), "", link), 0) << "without a place for the reason";
     }
 }
 
