@@ -238,19 +238,22 @@ class LinkTest(unittest.TestCase):
 
     # ---- the failure report ------------------------------------------------
 
-    # The ways the open fails: (name, start, first report line); start(test)
-    # starts the program and returns its LinkSession.
+    # The ways the open fails: start(test) starts the program and returns its
+    # LinkSession; FAILURES below says what each shows and says.
+    def new_pty(self):
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        return port
+
     def start_missing_file(self):
         return LinkSession(self, ini=None)
 
     def start_comma_after_colon(self):
-        port = harness.PtyPort()
-        self.addCleanup(port.close)
+        port = self.new_pty()
         return LinkSession(self, b"COM3:9600,N,8,1\n", port.slave_path, port)
 
     def start_held_port(self):
-        port = harness.PtyPort()
-        self.addCleanup(port.close)
+        port = self.new_pty()
         holder = os.open(port.slave_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         self.addCleanup(os.close, holder)
         fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)  # another program holds it
@@ -268,8 +271,7 @@ class LinkTest(unittest.TestCase):
 
     def start_other_device_word(self):
         # Port 1 is there, but the line does not name it.
-        port = harness.PtyPort()
-        self.addCleanup(port.close)
+        port = self.new_pty()
         return LinkSession(self, b"LPT1:9600\n", port=port, files={"com1": ("symlink", port.slave_path)})
 
     def start_folder_as_settings(self):
@@ -277,19 +279,19 @@ class LinkTest(unittest.TestCase):
         return LinkSession(self, ini=None, files={"huelink.ini": ("folder",)})
 
     def start_speed_zero(self):
-        port = harness.PtyPort()
-        self.addCleanup(port.close)
+        port = self.new_pty()
         return LinkSession(self, b"COM3:0\n", port.slave_path, port)
 
     def start_without_permission(self):
         # A port the user may not open: a device of root's, as a serial
         # port of the dialout group is to a user outside it.
-        port = harness.PtyPort()
-        self.addCleanup(port.close)
+        port = self.new_pty()
         os.chmod(port.slave_path, 0o600)
         return LinkSession(self, b"COM3:9600\n", port.slave_path, port, user="nobody")
 
     NOT_THE_FORM = "huelink.ini's line is not COMn:speed (such as COM3:9600): "
+    READ = "settings read from %s/huelink.ini"
+    STOPPED = "settings not read: %s/huelink.ini is %s, and it stops the look-up"
 
     # (name, start, first report line, what standard error says: the
     # settings file, and why the port did not open, given the folder).
@@ -298,24 +300,24 @@ class LinkTest(unittest.TestCase):
          lambda d: ("no huelink.ini found in %s, /nonexistent/huelink-tests/huelink, /etc/huelink" % d,
                     LinkTest.NOT_THE_FORM + "it is empty")),
         ("comma after the colon", start_comma_after_colon, " Error opening COM3:",
-         lambda d: ("settings read from %s/huelink.ini" % d,
+         lambda d: (LinkTest.READ % d,
                     LinkTest.NOT_THE_FORM + "only a speed may follow the colon, and no comma")),
         ("port held by another program", start_held_port, " Error opening COM3:",
-         lambda d: ("settings read from %s/huelink.ini" % d, "cannot open %s/com3: held by another program" % d)),
+         lambda d: (LinkTest.READ % d, "cannot open %s/com3: held by another program" % d)),
         ("a named pipe as huelink.ini", start_named_pipe, " Error opening ",
-         lambda d: ("settings not read: %s/huelink.ini is not a regular file, and it stops the look-up" % d,
+         lambda d: (LinkTest.STOPPED % (d, "not a regular file"),
                     LinkTest.NOT_THE_FORM + "it is empty")),
         ("a folder as huelink.ini", start_folder_as_settings, " Error opening ",
-         lambda d: ("settings not read: %s/huelink.ini is a folder, and it stops the look-up" % d,
+         lambda d: (LinkTest.STOPPED % (d, "a folder"),
                     LinkTest.NOT_THE_FORM + "it is empty")),
         ("a marked, indented line naming an absent port", start_marked_line_without_port, " Error opening COM3:",
-         lambda d: ("settings read from %s/huelink.ini" % d, "cannot open %s/com3: no such device" % d)),
+         lambda d: (LinkTest.READ % d, "cannot open %s/com3: no such device" % d)),
         ("another device word", start_other_device_word, " Error opening LPT1:",
-         lambda d: ("settings read from %s/huelink.ini" % d, LinkTest.NOT_THE_FORM + "it does not begin with COM")),
+         lambda d: (LinkTest.READ % d, LinkTest.NOT_THE_FORM + "it does not begin with COM")),
         ("speed 0", start_speed_zero, " Error opening COM3:",
-         lambda d: ("settings read from %s/huelink.ini" % d, "speed 0 is refused: to a serial port it means hang up")),
+         lambda d: (LinkTest.READ % d, "speed 0 is refused: to a serial port it means hang up")),
         ("a port the user may not open", start_without_permission, " Error opening COM3:",
-         lambda d: ("settings read from %s/huelink.ini" % d,
+         lambda d: (LinkTest.READ % d,
                     "cannot open %s/com3: permission denied; to use serial ports, join the dialout group "
                     "(sudo adduser \"$USER\" dialout), then log in again" % d)),
     )
