@@ -9,6 +9,7 @@ import errno
 import fcntl
 import os
 import select
+import sys
 import termios
 import time
 import unittest
@@ -19,6 +20,9 @@ REPORT_LINES = [" Check huelink.ini", " for COM port number and speed", " Check 
 
 # The failure report's pause; the program may not end by itself before it.
 REPORT_PAUSE = 10.0
+
+# Far short of any write's bound: the end waits for no board.
+QUICK_END = 5.0
 
 
 def master_hung_up(master):
@@ -209,8 +213,19 @@ class LinkTest(unittest.TestCase):
                 got = [line.decode(errors="replace") for line in lines[:-1]]
                 self.assertIn(got, (picked, [texts[first], texts[after]]),
                               "not whole messages of the picks, in order")
+        # The end while a message is unfinished: what is kept is dropped, and
+        # nothing waits for the board.
+        port.pause()
+        port.leave_room(4)
+        win.click_at(*first)
+        self.wait_readout(win, texts[first])
+        time.sleep(1.5)
+        asked = time.monotonic()
         win.key("q")
         self.assertEqual(s.program.wait_exit(), 0)
+        took = time.monotonic() - asked
+        print("\n[ measured ] a key to the end, a message unfinished: %.2f s" % took, file=sys.stderr, flush=True)
+        self.assertLess(took, QUICK_END)
 
     def test_a_second_run_by_a_user_opens_the_port_the_first_used(self):
         # The port stays open on the board's side (here the rig's own slave
