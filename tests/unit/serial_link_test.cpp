@@ -58,11 +58,13 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
 
 std::intptr_t openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
     {
+        // Notified under the lock: once the test sees the change it may end,
+        // and the condition with it.
         std::unique_lock<std::mutex> hold(blockingOpen.lock);
         blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
         blockingOpen.returned = true;
+        blockingOpen.changed.notify_all();
     }
-    blockingOpen.changed.notify_all();
     if (port.openFailure.fault == OpenFault::none) return 7;
     failure = port.openFailure;
     return -1;
@@ -96,10 +98,8 @@ void discardSerialOutput(std::intptr_t) {
 }
 
 void closeSerialDevice(std::intptr_t) {
-    {
-        std::lock_guard<std::mutex> hold(blockingOpen.lock);
-        port.closed = true;
-    }
+    std::lock_guard<std::mutex> hold(blockingOpen.lock);
+    port.closed = true;
     blockingOpen.changed.notify_all();
 }
 
