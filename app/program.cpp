@@ -49,11 +49,17 @@ void openWindowOrExit(const std::string& title) {
 
 // The settings file is read, and the comN links are looked for, in the
 // folder that settingsPlace picks; without one, the settings line is empty
-// and the report follows.
+// and the report follows. The window's four lines stay as they are; standard
+// error says what they cannot: which settings file was read, and why the
+// port did not open. An ending request while the open still waits ends the
+// program at once, with no report.
 void openLinkOrReport(const SettingsPlace& place) {
     std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
     std::string portSpec = withPortSpecSuffix(settingsLine);
-    if (openLink(portSpec, place.folder, serialLink) == 0) return;
+    std::string why;
+    if (openLink(portSpec, place.folder, serialLink, &why) == 0) return;
+    if (wakeUpRaised(serialLink.wakeUp)) endProgram(0);
+    std::fprintf(stderr, "huelink: %s\nhuelink: %s\n", settingsSource(place).c_str(), why.c_str());
     reportLinkFailure(surface, portSpec);
     endProgram(0);
 }
@@ -61,6 +67,7 @@ void openLinkOrReport(const SettingsPlace& place) {
 }  // namespace
 
 void startUp(const std::string& startedAs) {
+    fillClosedStandardStreams();
     watchForTheEnd();
     std::string path = executablePath();
     openWindowOrExit(windowTitle(path, startedAs));
@@ -69,6 +76,8 @@ void startUp(const std::string& startedAs) {
 }
 
 void runPass() {
+    // A message the port left unfinished goes out as soon as the board reads again.
+    sendKeptBytes(serialLink);
     if (auto text = pickStep(surface, previousButtons)) sendColourMessage(serialLink, *text);
     if (!takeKey(surface).empty()) {
         closeLink(serialLink);

@@ -7,14 +7,16 @@
 
 #include <string>
 
-// Watches for the ending signals, then opens the display, then the link
-// (reporting and ending on failure), then draws the colour field.
+// Gives the program a standard input, output and error if it was started
+// without them, watches for the ending signals, then opens the display, then
+// the link (reporting and ending on failure), then draws the colour field.
 // `startedAs` is the name the program was started by, for the title when
 // the executable's own path is unknown.
 void startUp(const std::string& startedAs);
 
-// One pass: the pick step, the key check (a key closes the link and ends the
-// program), a pause of 100 ms.
+// One pass: the rest of a message the port left unfinished is offered to it
+// without waiting, then the pick step, the key check (a key closes the link
+// and ends the program), a pause of 100 ms.
 void runPass();
 
 // Closes the display, releases the link if it is still open, exits with `code`.

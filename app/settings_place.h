@@ -32,6 +32,9 @@ std::string settingsPath(const std::string& folder);
 struct SettingsPlace {
     std::string folder;    // where the comN links are looked for; "" when unknown
     bool hasFile = false;  // whether `folder` holds the huelink.ini to read
+    // The folders looked in, in order, up to and including `folder` when
+    // it has the file; every one of them when none has.
+    std::vector<std::string> lookedIn;
 };
 
 // The first of `executableFolder`, then `further`, that holds an entry named
@@ -43,3 +46,10 @@ SettingsPlace findSettingsPlace(const std::string& executableFolder, const std::
 // findSettingsPlace for this process: the folder of its executable at
 // `executablePath` ("" when unknown) and its environment.
 SettingsPlace settingsPlace(const std::string& executablePath);
+
+// One line for the user saying where the settings came from: the file that
+// was read; or that the file that stopped the look-up cannot be read, and
+// why (a folder, a link that leads nowhere: skipping it could send the
+// colours to the device of a later file); or that no huelink.ini was found,
+// and where it was looked for.
+std::string settingsSource(const SettingsPlace& place);

@@ -30,7 +30,20 @@ key) are unasked-for bytes, so a doubled message shows as one of those. VmHWM
 and VmRSS come from /proc/PID/status once the field is drawn, every 1,000
 picks and after the last pick; at the end a key ends the program, which must
 exit with status 0. A measurement, not a test: it prints what it saw and
-asserts nothing about time. Ctrl-C once stops after the pick in progress and
+asserts nothing about time.
+
+With `--stall-every N` the board also stops reading now and then: before
+every N-th pick the reader pauses and the pty's buffers are filled (through
+the rig's own descriptor, as a backed-up board would leave them) until the
+program's next write can take only 0 to 12 bytes, chosen at random; then
+`--stall-picks` picks are made (each press held `--stall-hold` s, since a
+pass waits up to a write's bound while a message is unfinished), and the
+reader catches up. What arrives then must be whole messages of those picks,
+in their order: a line that is no such message counts as cut (the start of
+one) or merged (anything else), and bytes without a line feed as
+unfinished; a stalled pick whose message never comes started while another
+was unfinished, which is as it should be. Normal picks go on after each
+stall, checked as above. Ctrl-C once stops after the pick in progress and
 still prints the table; a second Ctrl-C ends everything at once.
 """
 
@@ -120,6 +133,31 @@ class Tally:
         self.unasked_bytes = 0
         self.expected_bytes = 0
         self.memory = []       # (picks, seconds into the soak, VmHWM kB, VmRSS kB)
+        # Stalls: how many, the picks made during them, and what came of those.
+        self.stalls = self.stall_picks = self.stall_whole = 0
+        self.stall_cut = []        # (stall, the line)
+        self.stall_merged = []     # (stall, the line)
+        self.stall_unfinished = []  # (stall, bytes without a line feed)
+
+    def stall(self, expected, got):
+        """Checks what arrived after a stall: `got` must be whole messages
+        from `expected` (the stalled picks' messages), in their order."""
+        self.stalls += 1
+        self.stall_picks += len(expected)
+        lines = got.split(b"\n")
+        if lines[-1]:
+            self.stall_unfinished.append((self.stalls, lines[-1]))
+        at = 0
+        for line in lines[:-1]:
+            message = line + b"\n"
+            if message in expected[at:]:
+                at = expected.index(message, at) + 1
+                self.stall_whole += 1
+                self.expected_bytes += len(message)
+            elif any(e.startswith(line) for e in expected):
+                self.stall_cut.append((self.stalls, line))
+            else:
+                self.stall_merged.append((self.stalls, line))
 
     def extra(self, where, data):
         if data:
@@ -181,6 +219,25 @@ def one_pick(pointer, wid, wire, tally, number, x, y, gap):
     time.sleep(gap)
 
 
+def stalled_round(pointer, wid, port, wire, tally, points, room, args):
+    """The board stops reading with only `room` bytes left in the port's
+    buffers; the picks at `points` are made; the board catches up."""
+    tally.extra("before stall %d" % (tally.stalls + 1), wire.unasked())
+    port.pause()
+    port.leave_room(room)
+    expected = []
+    for x, y in points:
+        pointer.send("mousemove --window %s %d %d" % (wid, x, y))
+        pointer.send("mousedown 1")
+        time.sleep(args.stall_hold)
+        pointer.send("mouseup 1")
+        time.sleep(args.gap)
+        expected.append(expected_message(x, y))
+    port.resume()
+    time.sleep(SETTLE)  # the unfinished message goes out at the next pass
+    tally.stall(expected, wire.unasked())
+
+
 def progress(tally, began, total):
     spent = time.monotonic() - began
     rate = tally.picks / spent if spent else 0
@@ -219,7 +276,12 @@ def soak(args, stop):
         log("soak: %d picks at %d bit/s (the pty set to %s), VmHWM %d kB, VmRSS %d kB at the start"
             % (args.picks, args.speed, result["line_speed"], *tally.memory[0][2:]))
         time.sleep(harness.PRESS_SPACING)  # a pass must see the button up in the active window
+        stall_rng = random.Random(args.seed + 1)
         for number, (px, py) in enumerate(pick_points(args.picks, args.seed), 1):
+            if args.stall_every and number % args.stall_every == 0 and not stop.is_set():
+                stalled_round(pointer, window.id, port, wire, tally,
+                              pick_points(args.stall_picks, stall_rng.random()),
+                              stall_rng.randrange(0, 13), args)
             if stop.is_set():
                 log("soak: stopped after %d picks" % tally.picks)
                 break
@@ -272,6 +334,14 @@ def figures(tally, result):
         "first_unasked": [(w, shown(d)) for w, d in tally.unasked[:SHOWN]],
         "memory_kb": [{"picks": p, "s": round(s, 1), "VmHWM": h, "VmRSS": r}
                       for p, s, h, r in tally.memory],
+        "stalls": tally.stalls,
+        "stall_picks": tally.stall_picks,
+        "stall_whole": tally.stall_whole,
+        "stall_cut": len(tally.stall_cut),
+        "stall_merged": len(tally.stall_merged),
+        "stall_unfinished": len(tally.stall_unfinished),
+        "first_stall_faults": [(n, shown(d)) for n, d in
+                               (tally.stall_cut + tally.stall_merged + tally.stall_unfinished)[:SHOWN]],
     })
 
 
@@ -293,6 +363,16 @@ def report(f):
         ("picks per second", "%.2f" % (f["picks"] / duration if duration else 0)),
         ("exit status after the key", "%s" % f.get("exit_status", "– (ended before)")),
     ]
+    if f["stalls"]:
+        rows += [
+            ("stalls (board not reading, 0–12 bytes of room)", "%d" % f["stalls"]),
+            ("picks during stalls", "%d" % f["stall_picks"]),
+            ("their whole messages after the stall", "%d" % f["stall_whole"]),
+            ("their picks that started no message", "%d" % (f["stall_picks"] - f["stall_whole"])),
+            ("cut lines after stalls", "%d" % f["stall_cut"]),
+            ("merged lines after stalls", "%d" % f["stall_merged"]),
+            ("unfinished bytes after stalls", "%d" % f["stall_unfinished"]),
+        ]
     out = ["huelink soak: %d bit/s (the pty set to %s), seed %d, %s"
            % (f["speed_asked"], f.get("line_speed"), f["seed"],
               time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())),
@@ -301,7 +381,8 @@ def report(f):
     out.append("")
     out.append("memory (picks: VmHWM / VmRSS kB): "
                + ", ".join("%d: %d / %d" % (m["picks"], m["VmHWM"], m["VmRSS"]) for m in f["memory_kb"]))
-    for title, key in (("MISMATCHES (pick, x, y, got, expected)", "first_mismatches"),
+    for title, key in (("STALL FAULTS (stall, line)", "first_stall_faults"),
+                       ("MISMATCHES (pick, x, y, got, expected)", "first_mismatches"),
                        ("WITHOUT A MESSAGE (pick, x, y, bytes of an unfinished line)", "first_without_message"),
                        ("UNASKED-FOR BYTES (before pick, bytes)", "first_unasked")):
         if f[key]:
@@ -337,6 +418,11 @@ def main():
                         help="seconds between a release and the next press (more than a pass)")
     parser.add_argument("--progress", type=int, default=500, help="a progress line every so many picks")
     parser.add_argument("--memory-every", type=int, default=1000, help="read memory every so many picks")
+    parser.add_argument("--stall-every", type=int, default=0,
+                        help="before every so many picks the board stops reading for a while (0: never)")
+    parser.add_argument("--stall-picks", type=int, default=3, help="picks made while the board does not read")
+    parser.add_argument("--stall-hold", type=float, default=1.3,
+                        help="seconds a press is held during a stall (more than a write's bound and a pass)")
     parser.add_argument("--json", help="also write every figure here")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)

@@ -47,19 +47,37 @@ struct Prefix {
     std::size_t parametersAt = 0;
 };
 
-std::optional<Prefix> interpretPrefix(std::string_view text) {
+// What every rejection of the line is measured against.
+constexpr std::string_view notTheForm = "huelink.ini's line is not COMn:speed (such as COM3:9600): ";
+
+std::optional<Prefix> interpretPrefix(std::string_view text, std::string& why) {
     if (startsWithWord(text, "SER:")) return Prefix{1, 4};
     // Any other device word (LPT1, AUX, a mistyped COM) names no serial
     // port: sending to port 1 instead would give the colours to a device the
     // user did not name.
-    if (!startsWithWord(text, "COM")) return std::nullopt;
+    if (!startsWithWord(text, "COM")) {
+        why = std::string(notTheForm) + (text == portSpecSuffix ? "it is empty" : "it does not begin with COM");
+        return std::nullopt;
+    }
     Prefix prefix;
     std::size_t used = 0;
-    if (!leadingNumber(text.substr(3), prefix.portNumber, used)) return std::nullopt;
+    if (!leadingNumber(text.substr(3), prefix.portNumber, used)) {
+        why = std::string(notTheForm) + "the port number is too large";
+        return std::nullopt;
+    }
     std::size_t colon = 3 + used;
-    if (colon >= text.size() || text[colon] != ':') return std::nullopt;
+    if (colon >= text.size() || text[colon] != ':') {
+        why = std::string(notTheForm) + "no colon right after the port number";
+        return std::nullopt;
+    }
     prefix.parametersAt = colon + 1;
     return prefix;
+}
+
+// Why field `index` did not fit its place.
+std::string fieldRejection(std::size_t index) {
+    if (index == 0) return "the speed in huelink.ini is not a whole number of bits per second that fits 32 bits";
+    return std::string(notTheForm) + "only a speed may follow the colon, and no comma";
 }
 
 // One field of the parameters without its leading and trailing blanks.
@@ -110,8 +128,10 @@ bool applyField(std::size_t index, std::string_view field, PortSettings& setting
 
 std::string withPortSpecSuffix(const std::string& settingsLine) { return settingsLine + std::string(portSpecSuffix); }
 
-std::optional<PortSettings> interpretPortSpec(std::string_view portSpec) {
-    std::optional<Prefix> prefix = interpretPrefix(portSpec);
+namespace {
+
+std::optional<PortSettings> interpret(std::string_view portSpec, std::string& why) {
+    std::optional<Prefix> prefix = interpretPrefix(portSpec, why);
     if (!prefix) return std::nullopt;
     PortSettings settings;
     settings.portNumber = prefix->portNumber == 0 ? 1 : prefix->portNumber;
@@ -120,9 +140,21 @@ std::optional<PortSettings> interpretPortSpec(std::string_view portSpec) {
     for (std::size_t index = 0;; ++index) {
         std::size_t comma = rest.find(',');
         std::string_view field = trimBlanks(rest.substr(0, comma));
-        if (!field.empty() && !applyField(index, field, settings)) return std::nullopt;
+        if (!field.empty() && !applyField(index, field, settings)) {
+            why = fieldRejection(index);
+            return std::nullopt;
+        }
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
+    return settings;
+}
+
+}  // namespace
+
+std::optional<PortSettings> interpretPortSpec(std::string_view portSpec, std::string* why) {
+    std::string rejection;
+    std::optional<PortSettings> settings = interpret(portSpec, rejection);
+    if (!settings && why != nullptr) *why = std::move(rejection);
     return settings;
 }

@@ -32,5 +32,7 @@ struct PortSettings {
 // fit its position: after the first colon, fields split at commas are the
 // speed, then N, 8 and 1, then the keywords CD, CS, DS and OP (each with an
 // optional number) and BIN. Leading and trailing blanks and tabs of a field
-// do not count; an empty field leaves its value as it was.
-std::optional<PortSettings> interpretPortSpec(std::string_view portSpec);
+// do not count; an empty field leaves its value as it was. On rejection,
+// `why` (when given) gets one line for the user naming the part that does
+// not fit.
+std::optional<PortSettings> interpretPortSpec(std::string_view portSpec, std::string* why = nullptr);

@@ -1,9 +1,13 @@
 // The serial link's operations, the same on every system: interpreting the
-// port spec, finding and opening the device, sending a message as two
+// port spec, finding and opening the device, sending whole messages in
 // bounded writes, closing. What speaks to the device is in the system's own
 // file (link/serial_system.h).
 #include <algorithm>
+#include <climits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "link/port_spec.h"
@@ -19,34 +23,146 @@ std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(ms, floorMs));
 }
 
-std::chrono::milliseconds timeLeft(SerialClock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialClock::now());
-    return std::max(left, std::chrono::milliseconds(0));
-}
-
-int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link) {
-    if (device.empty()) return 1;
-    std::intptr_t handle = openSerialDevice(device, speed);
-    if (handle == -1) return 1;
-    link.handle = handle;
-    link.speed = speed;
-    return 0;
-}
-
-int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link) {
-    std::optional<PortSettings> settings = interpretPortSpec(portSpec);
-    if (!settings) return 1;
-    return openLinkDevice(serialDevicePath(settings->portNumber, linkFolder), settings->speed, link);
+int millisecondsLeft(SerialClock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialClock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
 namespace {
+
+// ---- opening -----------------------------------------------------------
+
+std::string faultWords(const OpenFailure& failure) {
+    switch (failure.fault) {
+        case OpenFault::none: return "no reason given";
+        case OpenFault::noSuchDevice: return "no such device";
+        case OpenFault::permissionDenied: return "permission denied" + permissionAdvice();
+        case OpenFault::heldByAnother: return "held by another program";
+        case OpenFault::settingsRefused: return "the port refused the settings";
+        case OpenFault::other: break;
+    }
+    return failure.detail;
+}
+
+// An open on its helper thread, shared by the helper and the caller: whoever
+// lets go of it last frees it. Under `lock`, the helper either finds it
+// abandoned or leaves its result and raises `done`.
+struct PendingOpen {
+    std::mutex lock;
+    bool abandoned = false;
+    std::intptr_t handle = -1;
+    OpenFailure failure;
+    WakeUp done = makeWakeUp();
+    ~PendingOpen() { releaseWakeUp(done); }
+};
+
+void openOnHelper(const std::shared_ptr<PendingOpen>& pending, const std::string& device, std::uint32_t speed) {
+    OpenFailure failure;
+    std::intptr_t handle = openSerialDevice(device, speed, failure);
+    std::lock_guard<std::mutex> hold(pending->lock);
+    if (pending->abandoned) {
+        // The program decided to end meanwhile: it holds no port, so neither may we.
+        if (handle != -1) closeSerialDevice(handle);
+        return;
+    }
+    pending->handle = handle;
+    pending->failure = failure;
+    raiseWakeUp(pending->done);
+}
+
+// openSerialDevice on a helper thread, given up when `ending` is raised
+// first. nullopt when it was given up; the helper then cleans up after itself.
+std::optional<std::intptr_t> openGivingWay(const std::string& device, std::uint32_t speed, const WakeUp& ending,
+                                           OpenFailure& failure) {
+    auto pending = std::make_shared<PendingOpen>();
+    bool helped = pending->done.handle != -1;
+    if (helped) {
+        try {
+            std::thread(openOnHelper, pending, device, speed).detach();
+        } catch (const std::system_error&) {
+            helped = false;
+        }
+    }
+    // Without a thread or a wake-up to wait on, the open runs here, as it is.
+    if (!helped) return openSerialDevice(device, speed, failure);
+    waitForWakeUp(pending->done, ending);
+    std::lock_guard<std::mutex> hold(pending->lock);
+    if (!wakeUpRaised(pending->done)) {
+        pending->abandoned = true;
+        return std::nullopt;
+    }
+    failure = pending->failure;
+    return pending->handle;
+}
+
+// The one line that says why `device` did not open at `speed`.
+std::string describeOpenFailure(const std::string& device, std::uint32_t speed, const OpenFailure& failure) {
+    std::string words = faultWords(failure);
+    if (failure.fault == OpenFault::settingsRefused) words += " (" + std::to_string(speed) + " bit/s, 8N1)";
+    return "cannot open " + device + ": " + words;
+}
+
+}  // namespace
+
+int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why) {
+    auto say = [why](std::string text) {
+        if (why != nullptr) *why = std::move(text);
+        return 1;
+    };
+    if (device.empty()) return say("no such device");
+    if (speed == 0) return say("speed 0 is refused: to a serial port it means hang up");
+    OpenFailure failure;
+    std::optional<std::intptr_t> handle = openGivingWay(device, speed, link.wakeUp, failure);
+    if (!handle) return say("the open of " + device + " was given up: the program is ending");
+    if (*handle == -1) return say(describeOpenFailure(device, speed, failure));
+    link.handle = *handle;
+    link.speed = speed;
+    link.kept.clear();
+    return 0;
+}
+
+int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link, std::string* why) {
+    std::string rejection;
+    std::optional<PortSettings> settings = interpretPortSpec(portSpec, &rejection);
+    if (!settings) {
+        if (why != nullptr) *why = rejection;
+        return 1;
+    }
+    std::string device = serialDevicePath(settings->portNumber, linkFolder);
+    if (device.empty()) {
+        if (why != nullptr) *why = "port " + std::to_string(settings->portNumber) + ": no such device";
+        return 1;
+    }
+    return openLinkDevice(device, settings->speed, link, why);
+}
+
+namespace {
+
+// ---- sending -----------------------------------------------------------
 
 // Closing waits this long for queued output to go out, then discards it.
 constexpr auto closingDrainBound = timings::closingDrain;
 constexpr auto drainCheckInterval = std::chrono::milliseconds(10);
 
-void boundedWrite(const SerialLink& link, std::string_view bytes) {
-    writeSerialDevice(link.handle, bytes, SerialClock::now() + writeBound(bytes.size(), link.speed), link.wakeUp);
+SerialClock::time_point deadlineFor(const SerialLink& link, std::size_t bytes) {
+    return SerialClock::now() + writeBound(bytes, link.speed);
+}
+
+// Writes `bytes` until `deadline`; what the port does not take, and then
+// `after` (the line feed of a text cut short), is kept. true when all went.
+bool writeOrKeep(SerialLink& link, std::string_view bytes, std::string_view after, SerialClock::time_point deadline) {
+    std::size_t taken = std::min(writeSerialDevice(link.handle, bytes, deadline, link.wakeUp), bytes.size());
+    if (taken == bytes.size()) return true;
+    link.kept = std::string(bytes.substr(taken)) + std::string(after);
+    return false;
+}
+
+// Offers the kept bytes until `deadline`; true once nothing is kept.
+bool sendKept(SerialLink& link, SerialClock::time_point deadline) {
+    if (link.kept.empty()) return true;
+    std::string kept = std::move(link.kept);
+    link.kept.clear();
+    return writeOrKeep(link, kept, {}, deadline);
 }
 
 void letOutputDrain(std::intptr_t handle) {
@@ -64,12 +180,20 @@ void letOutputDrain(std::intptr_t handle) {
 
 void sendColourMessage(SerialLink& link, std::string_view colourText) {
     if (!link.isOpen()) return;
-    boundedWrite(link, colourText);
-    boundedWrite(link, "\n");
+    SerialClock::time_point textDeadline = deadlineFor(link, colourText.size());
+    if (!sendKept(link, textDeadline)) return;
+    if (!writeOrKeep(link, colourText, "\n", textDeadline)) return;
+    writeOrKeep(link, "\n", {}, deadlineFor(link, 1));
+}
+
+void sendKeptBytes(SerialLink& link) {
+    if (!link.isOpen() || link.kept.empty()) return;
+    sendKept(link, SerialClock::now());
 }
 
 void closeLink(SerialLink& link) {
     if (!link.isOpen()) return;
+    link.kept.clear();
     letOutputDrain(link.handle);
     closeSerialDevice(link.handle);
     link.handle = -1;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string_view>
@@ -142,6 +143,30 @@ bool configure(int fd, std::uint32_t speed) {
 // Another program holding the port, by flock or by TIOCEXCL, fails the open.
 bool takeExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0; }
 
+// The kernel keeps TIOCEXCL on the device for as long as anyone holds it
+// open (a virtual board, a monitor) and then refuses every later open by a
+// user who is not root with EBUSY: cleared before the close, or the next run
+// could not open the port. flock goes with the descriptor.
+void release(int fd) {
+    (void)ioctl(fd, TIOCNXCL);
+    close(fd);
+}
+
+// What errno after the open or the hold says about the device.
+OpenFailure failureFrom(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV: return {OpenFault::noSuchDevice, {}};
+        case EACCES:
+        case EPERM: return {OpenFault::permissionDenied, {}};
+        case EBUSY:
+        case EWOULDBLOCK: return {OpenFault::heldByAnother, {}};
+        case ENOTTY: return {OpenFault::other, "not a serial port"};
+        default: return {OpenFault::other, std::strerror(error)};
+    }
+}
+
 // A pseudo-terminal has no modem lines: the error is expected and ignored.
 void raiseDtrAndRts(int fd) {
     int lines = TIOCM_DTR | TIOCM_RTS;
@@ -150,30 +175,27 @@ void raiseDtrAndRts(int fd) {
 
 // ---- writing ---------------------------------------------------------
 
-int millisecondsUntil(SerialClock::time_point deadline) {
-    auto left = timeLeft(deadline).count();
-    return static_cast<int>(std::min<decltype(left)>(left, std::numeric_limits<int>::max()));
-}
-
 // Writes as much of `bytes` as the port takes before the deadline, or before
-// `giveWay` becomes readable (an ending request); the rest is dropped. Errors
-// (EIO once the board is unplugged) end the write quietly.
-void writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline, int giveWay) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
+// `giveWay` becomes readable (an ending request), and says how much that was.
+// Errors (EIO once the board is unplugged) end the write quietly.
+std::size_t writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline, int giveWay) {
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + taken, bytes.size() - taken);
         if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+            taken += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return;
+        if (n < 0 && errno != EAGAIN) break;
         // A negative giveWay (no wake-up) is ignored by poll.
         pollfd p[2] = {{fd, POLLOUT, 0}, {giveWay, POLLIN, 0}};
-        int ready = poll(p, 2, millisecondsUntil(deadline));
+        int ready = poll(p, 2, millisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || p[1].revents != 0) return;
-        if ((p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+        if (ready <= 0 || p[1].revents != 0) break;
+        if ((p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
     }
+    return taken;
 }
 
 }  // namespace
@@ -206,22 +228,35 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFo
     return serialDevicePath(portNumber, linkFolder, DeviceRoots{});
 }
 
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
-    // Speed 0 would mean "hang up" to the driver.
-    if (speed == 0) return -1;
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    if (!takeExclusive(fd) || !configure(fd, speed)) {
+    if (fd < 0) {
+        failure = failureFrom(errno);
+        return -1;
+    }
+    if (!takeExclusive(fd)) {
+        // Not release(): the TIOCEXCL mark on the device may be the holder's.
+        failure = failureFrom(errno);
         close(fd);
+        return -1;
+    }
+    if (!configure(fd, speed)) {
+        // A tty that will not take the settings; a plain file is no tty at all.
+        failure = errno == ENOTTY ? failureFrom(errno) : OpenFailure{OpenFault::settingsRefused, {}};
+        release(fd);
         return -1;
     }
     raiseDtrAndRts(fd);
     return fd;
 }
 
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
-                       const WakeUp& giveWay) {
-    writeUntil(static_cast<int>(handle), bytes, deadline, static_cast<int>(giveWay.handle));
+std::string permissionAdvice() {
+    return "; to use serial ports, join the dialout group (sudo adduser \"$USER\" dialout), then log in again";
+}
+
+std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                              const WakeUp& giveWay) {
+    return writeUntil(static_cast<int>(handle), bytes, deadline, static_cast<int>(giveWay.handle));
 }
 
 std::size_t queuedSerialOutput(std::intptr_t handle) {
@@ -231,4 +266,4 @@ std::size_t queuedSerialOutput(std::intptr_t handle) {
 
 void discardSerialOutput(std::intptr_t handle) { (void)ioctl(static_cast<int>(handle), TCFLSH, TCOFLUSH); }
 
-void closeSerialDevice(std::intptr_t handle) { close(static_cast<int>(handle)); }
+void closeSerialDevice(std::intptr_t handle) { release(static_cast<int>(handle)); }

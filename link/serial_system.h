@@ -10,18 +10,20 @@
 //
 // Shared (serial.cpp):
 //   writeBound          how long a write of so many bytes may take
-//   timeLeft            milliseconds to a deadline, 0 once passed
-//   openLinkDevice      opens a device into a link; non-zero on failure
+//   millisecondsLeft    milliseconds to a deadline for a system wait, 0 once passed
 // Per system:
 //   serialDevicePath    the device of port N; "" when there is none
-//   openSerialDevice    opens and sets up a device; -1 on failure
-//   writeSerialDevice   a bounded write that gives way to a wake-up
+//   openSerialDevice    opens and sets up a device; -1 and why on failure
+//   permissionAdvice    what a user without permission can do
+//   writeSerialDevice   a bounded write that gives way to a wake-up; how much it took
 //   queuedSerialOutput  bytes still to go out; 0 when unknown
 //   discardSerialOutput drops what has not gone out
 //   closeSerialDevice   releases the device
 //
-// Threads: the program thread alone, except that the wake-up a write gives
-// way to may be raised from any thread.
+// Threads: the program thread alone, except that openSerialDevice runs on a
+// helper thread of its own (serial.cpp; a device opened there and no longer
+// wanted is closed there too), and the wake-up a write gives way to may be
+// raised from any thread.
 #pragma once
 
 #include <chrono>
@@ -40,9 +42,25 @@ using SerialClock = std::chrono::steady_clock;
 // their time on the wire, never less than a second, no upper limit.
 std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed);
 
-// The time from now to `deadline`, rounded up to whole milliseconds; 0 once
-// it has passed.
-std::chrono::milliseconds timeLeft(SerialClock::time_point deadline);
+// The time from now to `deadline` in whole milliseconds, rounded up, for a
+// system wait: 0 once it has passed, and never more than an int holds, which
+// both systems' waits take (and which stays short of Windows' INFINITE).
+int millisecondsLeft(SerialClock::time_point deadline);
+
+// Why a device did not open, as each system tells it.
+enum class OpenFault {
+    none,
+    noSuchDevice,
+    permissionDenied,  // the user may not use the device (Linux)
+    heldByAnother,     // another program has it
+    settingsRefused,   // the driver refused the line settings or the speed
+    other,             // anything else; `detail` gives the system's own words
+};
+
+struct OpenFailure {
+    OpenFault fault = OpenFault::none;
+    std::string detail;
+};
 
 // ---- one implementation per system ----------------------------------------
 
@@ -55,15 +73,22 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFo
 
 // Opens `device` for exclusive use and sets it to `speed` 8N1, binary, no
 // flow control holding transmission back, DTR raised. The handle, or -1 with
-// nothing held: no such device, another program holds it, or the driver
-// refuses the settings.
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed);
+// nothing held and the reason in `failure`: no such device, no permission,
+// another program holds it, or the driver refuses the settings. May block
+// for as long as the system's own open does; it runs on a helper thread.
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure);
+
+// What the user can do about a device they may not use, said after
+// "permission denied"; "" where the system has no such advice.
+std::string permissionAdvice();
 
 // Writes `bytes` to the open device `handle`, giving up at `deadline`, or as
-// soon as `giveWay` is raised, whichever comes first: what the port has not
-// taken by then is dropped. Errors (a board unplugged) end the write quietly.
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
-                       const WakeUp& giveWay);
+// soon as `giveWay` is raised, whichever comes first; a deadline that has
+// passed still takes what the port accepts without waiting. Returns how many
+// of the bytes, from the first, the port took; the caller keeps the rest.
+// Errors (a board unplugged) end the write quietly with what was taken.
+std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                              const WakeUp& giveWay);
 
 // How many bytes the open device `handle` still holds for sending; 0 when
 // the driver cannot say.
@@ -73,5 +98,7 @@ std::size_t queuedSerialOutput(std::intptr_t handle);
 // write of ours that is still pending, so that its close need not wait.
 void discardSerialOutput(std::intptr_t handle);
 
-// Releases the open device `handle`; no line changes.
+// Releases the open device `handle`, and with it the exclusive hold the
+// open took, so that the next program (or the next run) can open it; no
+// line changes.
 void closeSerialDevice(std::intptr_t handle);

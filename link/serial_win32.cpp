@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/utf16_win32.h"
@@ -54,12 +55,6 @@ struct WriteRequest {
     std::string bytes;
 };
 
-// Milliseconds to wait for `deadline`, short of INFINITE however far it is.
-DWORD millisecondsUntil(SerialClock::time_point deadline) {
-    auto left = timeLeft(deadline).count();
-    return DWORD(std::min<decltype(left)>(left, INFINITE - 1));
-}
-
 // Waits for a started write until `deadline`, or until `giveWay` is set (an
 // ending request); a write still running then is cancelled. false when even
 // the cancellation does not come back: the request must then outlive us.
@@ -67,27 +62,59 @@ bool finishWrite(HANDLE port, WriteRequest& request, SerialClock::time_point dea
     HANDLE done = request.overlapped.hEvent;
     HANDLE waitedOn[2] = {done, giveWay};
     DWORD count = giveWay != nullptr ? 2 : 1;
-    if (WaitForMultipleObjects(count, waitedOn, FALSE, millisecondsUntil(deadline)) == WAIT_OBJECT_0) return true;
+    if (WaitForMultipleObjects(count, waitedOn, FALSE, DWORD(millisecondsLeft(deadline))) == WAIT_OBJECT_0) return true;
     CancelIoEx(port, &request.overlapped);
     return WaitForSingleObject(done, cancelBoundMs) == WAIT_OBJECT_0;
 }
 
 // One synchronous write of the whole buffer, given up at `deadline` or when
-// `giveWay` is set. Whatever the port did not take by then is dropped;
-// errors (a board unplugged) are ignored, as is a short write.
-void writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay) {
+// `giveWay` is set; how many bytes the port took, as the completed (or
+// cancelled) write tells it. Errors (a board unplugged) count as nothing taken.
+std::size_t writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay) {
     auto request = std::make_unique<WriteRequest>();
     request->bytes.assign(bytes);
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (request->overlapped.hEvent == nullptr) return;
+    if (request->overlapped.hEvent == nullptr) return 0;
     bool started =
         WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0 ||
         GetLastError() == ERROR_IO_PENDING;
     if (started && !finishWrite(port, *request, deadline, giveWay)) {
-        request.release();  // still the driver's: a few bytes kept for good
-        return;
+        // Still the driver's, which may yet send all of it: counted as taken,
+        // since keeping a copy could send the bytes twice. A few bytes are
+        // kept for good.
+        request.release();
+        return bytes.size();
     }
+    DWORD written = 0;
+    // The count is set for a write that was cut short by the cancel too.
+    if (started) (void)GetOverlappedResult(port, &request->overlapped, &written, FALSE);
     CloseHandle(request->overlapped.hEvent);
+    return written;
+}
+
+// The system's own words for `error`, on one line.
+std::string systemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = n > 0 ? narrowed(std::wstring_view(text, n)) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+// Why CreateFile refused the port. Windows says "access denied" for a port
+// that another program has open.
+OpenFailure failureFrom(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return {OpenFault::noSuchDevice, {}};
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return {OpenFault::heldByAnother, {}};
+        default: return {OpenFault::other, systemMessage(error)};
+    }
 }
 
 }  // namespace
@@ -127,12 +154,16 @@ void applyLineSettings(DCB& dcb, std::uint32_t speed) {
     }
 }
 
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
+std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
     // No sharing: a port another program holds fails here.
     HANDLE port = CreateFileW(widened(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return -1;
+    if (port == INVALID_HANDLE_VALUE) {
+        failure = failureFrom(GetLastError());
+        return -1;
+    }
     if (!configure(port, speed)) {
+        failure = {OpenFault::settingsRefused, {}};
         CloseHandle(port);
         return -1;
     }
@@ -140,10 +171,12 @@ std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed) {
     return reinterpret_cast<std::intptr_t>(port);
 }
 
-void writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
-                       const WakeUp& giveWay) {
+std::string permissionAdvice() { return {}; }
+
+std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+                              const WakeUp& giveWay) {
     HANDLE event = giveWay.handle == -1 ? nullptr : reinterpret_cast<HANDLE>(giveWay.handle);
-    writeUntil(reinterpret_cast<HANDLE>(handle), bytes, deadline, event);
+    return writeUntil(reinterpret_cast<HANDLE>(handle), bytes, deadline, event);
 }
 
 std::size_t queuedSerialOutput(std::intptr_t handle) {

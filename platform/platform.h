@@ -8,6 +8,8 @@
 //   directorySeparator   the one the system writes
 //   entryExists          whether a path names anything; false when unsure
 //   readFileStart        the start of a regular file; "" for anything else
+//   unreadableBecause    why a path is no readable settings file; "" when it is
+//   fillClosedStandardStreams  the null device in place of closed 0, 1, 2
 //
 // Threads: any; nothing here keeps state. Nothing fails loudly: each
 // failure gives the empty answer said above.
@@ -38,3 +40,16 @@ bool entryExists(const std::string& path);
 // that cannot be opened: opening it could wait for a writer, and reading it
 // could block or never end. Opening never waits.
 std::string readFileStart(const std::string& path, std::size_t limit);
+
+// Why the settings file at `path` cannot be read as one, in a few words ("a
+// folder", "a link that leads nowhere", "not a regular file", "unreadable
+// (Permission denied)"), to follow "is"; "" when it is a regular file that
+// opens for reading.
+std::string unreadableBecause(const std::string& path);
+
+// Opens the null device onto each of the standard descriptors (input,
+// output, error) that the program was started without. Otherwise the first
+// files the program makes (its wake-up, its signal pipe) would take those
+// numbers, and a library's line on standard error would land in them. Does
+// nothing where the system has no such descriptors to lose.
+void fillClosedStandardStreams();

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <cstring>
 #include <vector>
 
 std::string executablePath() {
@@ -59,6 +59,8 @@ std::string readUpTo(int fd, std::size_t limit) {
     return bytes;
 }
 
+std::string unreadable(int error) { return std::string("unreadable (") + std::strerror(error) + ")"; }
+
 }  // namespace
 
 bool entryExists(const std::string& path) {
@@ -72,4 +74,30 @@ std::string readFileStart(const std::string& path, std::size_t limit) {
     std::string bytes = readUpTo(fd, limit);
     close(fd);
     return bytes;
+}
+
+std::string unreadableBecause(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        int error = errno;
+        struct stat link {};
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return error == ELOOP ? "a loop of links" : "a link that leads nowhere";
+        return unreadable(error);
+    }
+    if (S_ISDIR(status.st_mode)) return "a folder";
+    if (!isRegularFile(status)) return "not a regular file";
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return unreadable(errno);
+    close(fd);
+    return {};
+}
+
+void fillClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is `fd` itself: the ones below are open by now.
+        int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
 }

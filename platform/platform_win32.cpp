@@ -86,3 +86,16 @@ std::string readFileStart(const std::string& path, std::size_t limit) {
     CloseHandle(file);
     return bytes;
 }
+
+std::string unreadableBecause(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(widened(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
+    HANDLE file = openRegularFile(path);
+    if (file == INVALID_HANDLE_VALUE) return "unreadable";
+    CloseHandle(file);
+    return {};
+}
+
+// A Windows program's standard handles may be absent, but nothing the program
+// makes can take their place, so there is nothing to fill.
+void fillClosedStandardStreams() {}

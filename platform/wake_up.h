@@ -7,6 +7,7 @@
 //   makeWakeUp     a new one, not raised; without a handle on failure
 //   raiseWakeUp    raises it for good
 //   wakeUpRaised   whether it is raised
+//   waitForWakeUp  waits until one of two is raised
 //   releaseWakeUp  gives the handle back
 //
 // Threads: raiseWakeUp from any thread (and a signal handler on Linux); the
@@ -28,3 +29,13 @@ WakeUp makeWakeUp();
 // Raises `w` for good. Safe from any thread, and on Linux from a signal
 // handler; does nothing without a handle.
 void raiseWakeUp(const WakeUp& w);
+
+// Whether `w` has been raised.
+bool wakeUpRaised(const WakeUp& w);
+
+// Waits until `a` or `b` has been raised, without a bound; one without a
+// handle is never raised, so at least one of them must have one.
+void waitForWakeUp(const WakeUp& a, const WakeUp& b);
+
+// Gives the handle back; `w` is then without one.
+void releaseWakeUp(WakeUp& w);

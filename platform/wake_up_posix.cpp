@@ -1,5 +1,6 @@
 // The wake-up on Linux: an eventfd, which poll() sees as readable from the
 // first raise on, since nothing ever reads its count back.
+#include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -25,6 +26,12 @@ bool wakeUpRaised(const WakeUp& w) {
     if (w.handle < 0) return false;
     pollfd p{static_cast<int>(w.handle), POLLIN, 0};
     return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+void waitForWakeUp(const WakeUp& a, const WakeUp& b) {
+    // A negative descriptor (no handle) is ignored by poll.
+    pollfd p[2] = {{static_cast<int>(a.handle), POLLIN, 0}, {static_cast<int>(b.handle), POLLIN, 0}};
+    while (poll(p, 2, -1) < 0 && errno == EINTR) {}
 }
 
 void releaseWakeUp(WakeUp& w) {

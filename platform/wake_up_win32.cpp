@@ -2,6 +2,8 @@
 // the first raise on.
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "platform/wake_up.h"
 #include "platform/wake_up_testing.h"
 
@@ -21,6 +23,14 @@ void raiseWakeUp(const WakeUp& w) {
 }
 
 bool wakeUpRaised(const WakeUp& w) { return w.handle != -1 && WaitForSingleObject(eventOf(w), 0) == WAIT_OBJECT_0; }
+
+void waitForWakeUp(const WakeUp& a, const WakeUp& b) {
+    HANDLE events[2];
+    DWORD count = 0;
+    for (const WakeUp* w : {&a, &b})
+        if (w->handle != -1) events[count++] = eventOf(*w);
+    if (count > 0) WaitForMultipleObjects(count, events, FALSE, INFINITE);
+}
 
 void releaseWakeUp(WakeUp& w) {
     if (w.handle != -1) CloseHandle(eventOf(w));

@@ -103,7 +103,10 @@ class BeepTest(unittest.TestCase):
                 win.wait_for_image(fm.text_screen(REPORT), what="the four-line failure report")
                 win.key("a")
                 self.assertEqual(s.program.wait_exit(), 0)
-                self.assertEqual((s.program.stdout(), s.program.stderr()), (b"", b""))
+                # Only the program's own two lines on why the port did not open.
+                said = s.program.stderr().splitlines()
+                self.assertEqual((s.program.stdout(), len(said)), (b"", 2), said)
+                self.assertTrue(all(line.startswith(b"huelink: ") for line in said), said)
                 self.doCleanups()
 
 

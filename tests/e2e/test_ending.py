@@ -16,6 +16,7 @@ import time
 import unittest
 
 from rig import field_model, harness
+from rig.blocking_device import BlockingDevice
 from test_display import absent_display
 from test_link import LinkSession, master_hung_up
 
@@ -42,6 +43,14 @@ def signal_handled(pid, sig):
     return False
 
 
+# The ways to ask for the end, for a session `s` and its window `win`.
+ENDINGS = (
+    ("a key", lambda s, win: win.key("q")),
+    ("the close button", lambda s, win: s.x.tool("wmctrl", "-c", "huelink")),
+    ("SIGTERM", lambda s, win: s.program.signal(signal.SIGTERM)),
+)
+
+
 class StalledBoardTest(unittest.TestCase):
     def stalled_session(self):
         """The program at 10 bit/s on a pty, its field shown, then the line's
@@ -56,12 +65,7 @@ class StalledBoardTest(unittest.TestCase):
         return s, win, master
 
     def test_a_key_the_close_button_or_a_signal_ends_it_during_a_stalled_write(self):
-        endings = (
-            ("a key", lambda s, win: win.key("q")),
-            ("the close button", lambda s, win: s.x.tool("wmctrl", "-c", "huelink")),
-            ("SIGTERM", lambda s, win: s.program.signal(signal.SIGTERM)),
-        )
-        for name, end in endings:
+        for name, end in ENDINGS:
             with self.subTest(name):
                 s, win, master = self.stalled_session()
                 win.click_at(0, 0)
@@ -75,6 +79,29 @@ class StalledBoardTest(unittest.TestCase):
                 measured("%s to the end, the write stalled at 10 bit/s" % name, took)
                 self.assertEqual(status, 0)
                 self.assertLess(took, QUICK_END, "the end waited for the stalled write")
+                self.doCleanups()
+
+
+class BlockingOpenTest(unittest.TestCase):
+    def test_a_key_the_close_button_or_a_signal_ends_it_while_the_open_blocks(self):
+        # The port is a device whose open blocks in the kernel until the
+        # test lets it (a FUSE file of the rig's own): the window is up,
+        # empty, and the program waits in the system's open call.
+        for name, end in ENDINGS:
+            with self.subTest(name):
+                device = BlockingDevice()
+                self.addCleanup(device.close)
+                s = LinkSession(self, b"COM3:9600\n", device.path)
+                win = s.window()
+                device.wait_opening()
+                asked = time.monotonic()
+                end(s, win)
+                status = s.program.wait_exit()
+                took = time.monotonic() - asked
+                measured("%s to the end, the open blocked" % name, took)
+                self.assertEqual(status, 0)
+                self.assertLess(took, QUICK_END, "the end waited for the open")
+                self.assertEqual(s.program.stderr(), b"")  # given up, not failed: no report
                 self.doCleanups()
 
 
@@ -173,6 +200,35 @@ class ClosedStandardErrorTest(unittest.TestCase):
         win.wait_for_image(field_model.text_screen(report), what="the report")
         self.assertTrue(program.running())
         win.key("q")
+        self.assertEqual(program.wait_exit(), 0)
+
+
+class ClosedStandardDescriptorsTest(unittest.TestCase):
+    def test_started_without_them_it_runs_sends_and_ends_on_a_key(self):
+        # A launcher that closes standard input, output and error. On a
+        # server without RANDR, Xlib says so on standard error as the window
+        # opens; nothing the program made may stand in its place.
+        x = harness.XServer(server_args=("-extension", "RANDR"))
+        self.addCleanup(x.close)
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        program = harness.Program(x.env, port=port, launcher=("sh", "-c", 'exec "$0" "$@" 0<&- 1>&- 2>&-'))
+        self.addCleanup(harness.end_program, self, program)
+        win = harness.find_window(x, program)
+        win.activate()
+        win.wait_for_image(field_model.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        time.sleep(0.5)  # long enough for a stray byte to be taken as a signal
+        self.assertTrue(program.running())
+        win.click_at(0, 0)
+        self.assertEqual(port.wait_messages(1), [b"63,64,253"])
+        win.key("q")
+        self.assertEqual(program.wait_exit(), 0)
+        # And an ending signal still ends it through its close path.
+        program = harness.Program(x.env, port=port, launcher=("sh", "-c", 'exec "$0" "$@" 0<&- 1>&- 2>&-'))
+        self.addCleanup(harness.end_program, self, program)
+        harness.find_window(x, program).wait_for_image(field_model.colour_field(), FIELD_DEADLINE,
+                                                       "the whole colour field")
+        program.signal(signal.SIGTERM)
         self.assertEqual(program.wait_exit(), 0)
 
 

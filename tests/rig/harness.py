@@ -33,7 +33,9 @@ The program under test: `--program PATH` on the test file's command line
 """
 
 import argparse
+import grp
 import os
+import pwd
 import select
 import shutil
 import signal
@@ -192,9 +194,11 @@ def clean_env(extra=None):
 
 class XServer:
     """Xvfb on a free display (1024x768x24), and openbox on it unless
-    window_manager=False. `env` is an environment with DISPLAY set."""
+    window_manager=False; `server_args` go to Xvfb as well (such as
+    "-extension", "RANDR" for a server without it). `env` is an environment
+    with DISPLAY set."""
 
-    def __init__(self, window_manager=True, screen="1024x768x24"):
+    def __init__(self, window_manager=True, screen="1024x768x24", server_args=()):
         self.xvfb = self.wm = None
         self._fds = []
         self.log_dir = temp_folder("huelink-x-")
@@ -204,7 +208,7 @@ class XServer:
             # writes it to the pipe once it accepts connections.
             self.xvfb = track(subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset", *server_args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=self._log_file("xvfb.log"),
                 start_new_session=True))
@@ -285,7 +289,16 @@ class PtyPort:
     termios(): the line settings the program left on the port, as
     termios.tcgetattr gives them ([iflag, oflag, cflag, lflag, ispeed, ospeed, cc]).
     release_slave(): let the master see the program's close as a hang-up.
+
+    A board that stops reading for a while: pause() stops the reader,
+    leave_room(k) then fills the port's buffers through the rig's own slave
+    descriptor until the program's next write can take only `k` bytes, and
+    resume() lets the reader catch up. The filler is FILLER bytes, which no
+    colour message holds; once there has been filler, the reader leaves it
+    out of data().
     """
+
+    FILLER = b"x"
 
     def __init__(self):
         self.master, self._slave = os.openpty()
@@ -297,13 +310,22 @@ class PtyPort:
         self._lock = threading.Lock()
         self._arrived = threading.Condition(self._lock)
         self._stop = threading.Event()
+        self._reading = threading.Event()  # cleared: paused
+        self._reading.set()
+        self._idle = threading.Event()     # set while the paused reader reads nothing
+        self._filtered = False
         self._thread = threading.Thread(target=self._read, daemon=True)
         self._thread.start()
 
     def _read(self):
         while not self._stop.is_set():
+            if not self._reading.is_set():
+                self._idle.set()
+                self._reading.wait(0.05)
+                continue
+            self._idle.clear()
             ready, _, _ = select.select([self.master], [], [], 0.05)
-            if not ready:
+            if not ready or not self._reading.is_set():
                 continue
             try:
                 chunk = os.read(self.master, 4096)
@@ -312,10 +334,73 @@ class PtyPort:
                 # stays readable, so wait instead of spinning.
                 self._stop.wait(0.02)
                 continue
-            with self._lock:
-                self._data += chunk
-                self._times.append((time.monotonic(), len(self._data)))
-                self._arrived.notify_all()
+            self._received(chunk)
+
+    def _received(self, chunk):
+        with self._lock:
+            if self._filtered:
+                chunk = chunk.replace(self.FILLER, b"")
+            self._data += chunk
+            self._times.append((time.monotonic(), len(self._data)))
+            self._arrived.notify_all()
+
+    def pause(self):
+        """Stops reading, as a board that is busy; returns once the reader has stopped."""
+        self._idle.clear()
+        self._reading.clear()
+        self._idle.wait()
+
+    def resume(self):
+        self._reading.set()
+
+    def _fill(self, fd, limit=None):
+        """Writes filler through `fd` until the port takes no more, or until
+        `limit` bytes; returns how many it took. Narrows its writes down to
+        single bytes, so that the last buffer the kernel gave is full."""
+        written, chunk = 0, 4096
+        while limit is None or written < limit:
+            size = chunk if limit is None else min(chunk, limit - written)
+            try:
+                written += os.write(fd, self.FILLER * size)
+                continue
+            except BlockingIOError:
+                pass
+            if select.select([], [fd], [], 0.3)[1]:
+                continue  # the kernel made room after all
+            if chunk == 1:
+                break
+            chunk = max(1, chunk // 4)
+        return written
+
+    def _drain(self):
+        """Reads everything the master holds (while paused), keeping what is not filler."""
+        while True:
+            time.sleep(0.05)  # the kernel moves what is queued on in steps
+            if not select.select([self.master], [], [], 0.3)[0]:
+                return
+            self._received(os.read(self.master, 65536))
+
+    def leave_room(self, room):
+        """While paused: fills the port's buffers so that the program's next
+        write takes only `room` bytes (or fewer, if the program writes
+        meanwhile). The kernel frees its buffers in steps, so the full
+        measure is taken first, by filling and draining once, then all but
+        `room` of it is filled again the same way."""
+        assert not self._reading.is_set(), "leave_room() needs pause() first"
+        with self._lock:
+            self._filtered = True
+        fd = os.open(self.slave_path, os.O_WRONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            # The first fill after the reader stopped meets buffers in any
+            # state; after a fill and a drain they are in the same one each
+            # time, so the second measure holds for the third fill.
+            for _ in range(2):
+                full = self._fill(fd)
+                self._drain()
+            self._fill(fd, max(full - room, 0))
+        finally:
+            os.close(fd)
+        return full
 
     def data(self):
         with self._lock:
@@ -371,12 +456,17 @@ class PtyPort:
             pass  # a test that unplugs the board closes it itself
 
 
+def user_group(user):
+    """The name of `user`'s primary group."""
+    return grp.getgrgid(pwd.getpwnam(user).pw_gid).gr_name
+
+
 class Program:
     """The program, copied as `name` into a fresh folder with a huelink.ini
     holding `ini` (bytes; None: no settings file) and, when `port` is given,
     a `com1` symlink to its pseudo-terminal. `files` maps further names in
     the folder to bytes (a plain file), to ("symlink", target) or to
-    ("fifo",) (a named pipe, which nothing writes to).
+    ("fifo",) (a named pipe, which nothing writes to) or to ("folder",).
 
     With `subfolder`, all of these are in that folder inside the fresh one,
     which stays the working directory. Started with `args` after its path,
@@ -384,10 +474,13 @@ class Program:
     (a command that runs the program given to it, such as ["wine"]) when
     given; stdout and stderr go to files read by stdout()/stderr();
     `stderr_fd`, when given, is the program's standard error instead.
+    `user`, when given, is the account it runs as (through setpriv, without
+    any supplementary group), for what only a user who is not root meets.
     wait_exit(t) gives the exit status (negative: killed by that signal)."""
 
     def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
-                 files=None, extra_env=None, subfolder=None, launcher=(), args=(), stderr_fd=None):
+                 files=None, extra_env=None, subfolder=None, launcher=(), args=(), stderr_fd=None,
+                 user=None):
         program = program or PROGRAM
         if not program:
             raise RuntimeError("no program: pass --program PATH or set HUELINK_PROGRAM")
@@ -412,9 +505,18 @@ class Program:
                 os.symlink(content[1], target)
             elif content == ("fifo",):
                 os.mkfifo(target)
+            elif content == ("folder",):
+                os.mkdir(target)
             else:
                 with open(target, "wb") as f:
                     f.write(content)
+        if user:
+            # Run as `user` (a name such as "nobody"), who must reach the folder.
+            os.chmod(self.folder, 0o755)
+            if subfolder:
+                os.chmod(home, 0o755)
+            launcher = ["setpriv", "--reuid=" + user, "--regid=" + user_group(user), "--clear-groups",
+                        *launcher]
         self._out = open(os.path.join(self.folder, "stdout.txt"), "w+b")
         self._err = open(os.path.join(self.folder, "stderr.txt"), "w+b")
         run_env = dict(env)

@@ -1,13 +1,19 @@
 // The serial link's shared operations (link/serial.cpp) over a port of the
-// test's own: what each write is given, and how closing treats output that
-// does not drain, which a pseudo-terminal cannot show (it never reports
-// queued output).
+// test's own: what each write is given and what the port takes of it, how
+// a message the port cuts short is finished, how an open that blocks gives
+// way, and how closing treats output that does not drain, which a
+// pseudo-terminal cannot show (it never reports queued output).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "link/port_spec.h"
 #include "link/serial_system.h"
 
 namespace {
@@ -20,16 +26,29 @@ struct Write {
     std::intptr_t giveWay;
 };
 
+// An open that does not come back until the test lets it.
+struct BlockingOpen {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool blocks = false;
+    bool released = false;
+    bool returned = false;
+};
+
 // What the fake port saw, and how much output it holds back.
 struct FakePort {
     std::vector<Write> writes;
-    std::size_t queued = 0;       // bytes held for sending
-    int drainsPerCheck = 0;       // bytes that go out each time the queue is asked for
-    bool discarded = false;       // discardSerialOutput came
-    bool discardedFirst = false;  // and came before the close
+    std::string wire;              // every byte the port took, in order
+    std::deque<std::size_t> room;  // what each coming write may take; all of it once empty
+    OpenFailure openFailure;       // fault none: the open succeeds
+    std::size_t queued = 0;        // bytes held for sending
+    int drainsPerCheck = 0;        // bytes that go out each time the queue is asked for
+    bool discarded = false;        // discardSerialOutput came
+    bool discardedFirst = false;   // and came before the close
     bool closed = false;
 };
 FakePort port;
+BlockingOpen blockingOpen;
 
 }  // namespace
 
@@ -37,11 +56,33 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
     return "fake" + std::to_string(portNumber);
 }
 
-std::intptr_t openSerialDevice(const std::string&, std::uint32_t) { return 7; }
+std::intptr_t openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
+    {
+        // Notified under the lock: once the test sees the change it may end,
+        // and the condition with it.
+        std::unique_lock<std::mutex> hold(blockingOpen.lock);
+        blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
+        blockingOpen.returned = true;
+        blockingOpen.changed.notify_all();
+    }
+    if (port.openFailure.fault == OpenFault::none) return 7;
+    failure = port.openFailure;
+    return -1;
+}
 
-void writeSerialDevice(std::intptr_t, std::string_view bytes, SerialClock::time_point deadline, const WakeUp& giveWay) {
+std::string permissionAdvice() { return "; join the group"; }
+
+std::size_t writeSerialDevice(std::intptr_t, std::string_view bytes, SerialClock::time_point deadline,
+                              const WakeUp& giveWay) {
     auto bound = std::chrono::round<std::chrono::milliseconds>(deadline - SerialClock::now());
     port.writes.push_back({std::string(bytes), bound, giveWay.handle});
+    std::size_t taken = bytes.size();
+    if (!port.room.empty()) {
+        taken = std::min(taken, port.room.front());
+        port.room.pop_front();
+    }
+    port.wire += bytes.substr(0, taken);
+    return taken;
 }
 
 std::size_t queuedSerialOutput(std::intptr_t) {
@@ -56,15 +97,21 @@ void discardSerialOutput(std::intptr_t) {
     port.queued = 0;
 }
 
-void closeSerialDevice(std::intptr_t) { port.closed = true; }
+void closeSerialDevice(std::intptr_t) {
+    std::lock_guard<std::mutex> hold(blockingOpen.lock);
+    port.closed = true;
+    blockingOpen.changed.notify_all();
+}
 
 namespace {
+
+const std::string portSpec = withPortSpecSuffix("COM3:10");
 
 struct SerialLinkShared : ::testing::Test {
     SerialLink link;
     void SetUp() override {
         port = FakePort{};
-        ASSERT_EQ(openLink("COM3:10,N,8,1,CD,CS,DS,OP,BIN", "", link), 0);
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
     }
 };
 
@@ -80,6 +127,94 @@ TEST_F(SerialLinkShared, EachWriteGetsItsBoundAndTheLinksWakeUp) {
     EXPECT_NEAR(double(port.writes[1].bound.count()), 3000, 100);
     EXPECT_EQ(port.writes[0].giveWay, 42);
     EXPECT_EQ(port.writes[1].giveWay, 42);
+    link.wakeUp.handle = -1;
+}
+
+// What a port that takes only part of a write puts on the wire. Each step
+// is a pick ("146,0,158") or a pass ("") with the room the port has for its
+// writes; a message that started is always finished before the next one
+// starts, its line feed comes only after the whole text, and a pick while a
+// rest is stuck sends nothing of its own.
+TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
+    struct Step {
+        const char* pick;  // nullptr: a pass without a pick
+        std::vector<std::size_t> room;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* wire;
+    };
+    const Case cases[] = {
+        {"the text cut after 8 bytes, its rest at the next pass",
+         {{"146,0,158", {8}}, {nullptr, {}}, {"63,64,253", {}}},
+         "146,0,158\n63,64,253\n"},
+        {"the text cut after 1 byte: its rest first at the next pick, never run into it",
+         {{"146,0,158", {1}}, {"63,64,253", {}}},
+         "146,0,158\n63,64,253\n"},
+        {"only the line feed left over", {{"0,0,0", {5, 0}}, {"1,2,3", {}}}, "0,0,0\n1,2,3\n"},
+        {"nothing taken at all: the whole message waits", {{"0,0,0", {0}}, {nullptr, {}}}, "0,0,0\n"},
+        {"picks while the rest is stuck start no message",
+         {{"146,0,158", {4}}, {"1,2,3", {0}}, {nullptr, {0}}, {"4,5,6", {2}}, {"7,8,9", {}}},
+         "146,0,158\n7,8,9\n"},
+        {"a rest that goes out in pieces",
+         {{"255,255,255", {3}}, {nullptr, {2}}, {nullptr, {3}}, {nullptr, {}}},
+         "255,255,255\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port = FakePort{};
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
+        for (const Step& step : c.steps) {
+            port.room.assign(step.room.begin(), step.room.end());
+            if (step.pick != nullptr)
+                sendColourMessage(link, step.pick);
+            else
+                sendKeptBytes(link);
+        }
+        EXPECT_EQ(port.wire, c.wire);
+        EXPECT_TRUE(link.kept.empty());
+        closeLink(link);
+    }
+}
+
+// The rest goes out first within the next text's own bound; offered in a
+// pass, it gets no wait at all; with nothing kept, a pass writes nothing.
+TEST_F(SerialLinkShared, AKeptRestSharesTheNextTextsBoundAndAPassWaitsForNothing) {
+    sendKeptBytes(link);
+    EXPECT_TRUE(port.writes.empty());
+
+    port.room = {2};
+    sendColourMessage(link, "63,64,253");
+    port.writes.clear();
+    port.room = {0};
+    sendKeptBytes(link);
+    ASSERT_EQ(port.writes.size(), 1u);
+    EXPECT_EQ(port.writes[0].bytes, ",64,253\n");
+    EXPECT_LE(port.writes[0].bound.count(), 0);
+
+    port.writes.clear();
+    sendColourMessage(link, "0,0,0");
+    ASSERT_EQ(port.writes.size(), 3u);
+    EXPECT_EQ(port.writes[0].bytes, ",64,253\n");
+    EXPECT_NEAR(double(port.writes[0].bound.count()), 15000, 100);  // 5 bytes' bound at 10 bit/s
+    EXPECT_LE(port.writes[1].bound, port.writes[0].bound);
+    EXPECT_EQ(port.writes[1].bytes, "0,0,0");
+    EXPECT_EQ(port.wire, "63,64,253\n0,0,0\n");
+}
+
+// The board, reset by DTR at the next open, starts clean: what was kept
+// when the link closed never goes out.
+TEST_F(SerialLinkShared, ClosingDropsWhatIsKept) {
+    port.room = {3};
+    sendColourMessage(link, "146,0,158");
+    closeLink(link);
+    EXPECT_TRUE(link.kept.empty());
+    ASSERT_EQ(openLink(portSpec, "", link), 0);
+    sendColourMessage(link, "1,2,3");
+    EXPECT_EQ(port.wire,
+              "146"
+              "1,2,3\n");
 }
 
 // Closing: a queue that drains is waited for and nothing is thrown away; one
@@ -102,7 +237,7 @@ TEST_F(SerialLinkShared, ClosingWaitsShortlyForTheQueueThenDiscardsIt) {
         port = FakePort{};
         port.queued = c.queued;
         port.drainsPerCheck = c.drainsPerCheck;
-        ASSERT_EQ(openLink("COM3:10,N,8,1,CD,CS,DS,OP,BIN", "", link), 0);
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
         auto started = SerialClock::now();
         closeLink(link);
         auto took = SerialClock::now() - started;
@@ -112,6 +247,91 @@ TEST_F(SerialLinkShared, ClosingWaitsShortlyForTheQueueThenDiscardsIt) {
         EXPECT_EQ(port.discardedFirst, c.discarded) << "discarded only after the close";
         EXPECT_LT(took, 450ms);
     }
+}
+
+// What the user is told when the open fails, from the settings line or from
+// the device; the status stays only zero or not.
+TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
+    struct Case {
+        const char* settingsLine;
+        OpenFailure failure;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", {}, "huelink.ini's line is not COMn:speed (such as COM3:9600): it is empty"},
+        {"LPT1:9600", {}, "huelink.ini's line is not COMn:speed (such as COM3:9600): it does not begin with COM"},
+        {"COM 3:9600",
+         {},
+         "huelink.ini's line is not COMn:speed (such as COM3:9600): no colon right after the port number"},
+        {"COM3:96OO", {}, "the speed in huelink.ini is not a whole number of bits per second that fits 32 bits"},
+        {"COM3:9600,8",
+         {},
+         "huelink.ini's line is not COMn:speed (such as COM3:9600): only a speed may follow the colon, and no comma"},
+        {"COM3:0", {}, "speed 0 is refused: to a serial port it means hang up"},
+        {"COM3:9600", {OpenFault::noSuchDevice, {}}, "cannot open fake3: no such device"},
+        {"COM3:9600", {OpenFault::permissionDenied, {}}, "cannot open fake3: permission denied; join the group"},
+        {"COM3:9600", {OpenFault::heldByAnother, {}}, "cannot open fake3: held by another program"},
+        {"COM3:9600",
+         {OpenFault::settingsRefused, {}},
+         "cannot open fake3: the port refused the settings (9600 bit/s, 8N1)"},
+        {"COM3:9600", {OpenFault::other, "Input/output error"}, "cannot open fake3: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settingsLine);
+        port = FakePort{};
+        port.openFailure = c.failure;
+        SerialLink link;
+        std::string why;
+        EXPECT_NE(openLink(withPortSpecSuffix(c.settingsLine), "", link, &why), 0);
+        EXPECT_EQ(why, c.why);
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_NE(openLink(withPortSpecSuffix(c.settingsLine), "", link), 0) << "without a place for the reason";
+    }
+}
+
+// An open that blocks in the system gives way to the link's wake-up at once;
+// the device it opens later is closed by its helper, not left held.
+TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
+    port = FakePort{};
+    blockingOpen.blocks = true;
+    blockingOpen.released = blockingOpen.returned = false;
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    ASSERT_NE(link.wakeUp.handle, -1);
+    std::thread key([&link] {
+        std::this_thread::sleep_for(200ms);
+        raiseWakeUp(link.wakeUp);
+    });
+    auto started = SerialClock::now();
+    std::string why;
+    int status = openLink(portSpec, "", link, &why);
+    auto took = SerialClock::now() - started;
+    key.join();
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(why, "the open of fake3 was given up: the program is ending");
+    EXPECT_LT(took, 2s);
+
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    EXPECT_FALSE(blockingOpen.returned) << "the open was not blocking";
+    blockingOpen.released = true;
+    blockingOpen.changed.notify_all();
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return port.closed; }))
+        << "the device that opened after the end was asked for is still held";
+    hold.unlock();
+    releaseWakeUp(link.wakeUp);
+    blockingOpen.blocks = false;
+}
+
+// An open that does not block is not held up by a wake-up that stays low.
+TEST(SerialLinkBlockingOpen, AnOpenThatComesBackIsTaken) {
+    port = FakePort{};
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    EXPECT_EQ(openLink(portSpec, "", link), 0);
+    EXPECT_EQ(link.handle, 7);
+    closeLink(link);
+    releaseWakeUp(link.wakeUp);
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -250,18 +253,66 @@ TEST_F(SerialLinkTest, APortHeldByAnotherProgramDoesNotOpen) {
     }
 }
 
-TEST_F(SerialLinkTest, AFailedOpenHoldsNothing) {
+// Each way the open fails holds nothing and says why, as the system told it.
+TEST_F(SerialLinkTest, AFailedOpenHoldsNothingAndSaysWhy) {
     fs::path plainFile = fs::temp_directory_path() / ("huelink-not-a-tty-" + std::to_string(getpid()));
     std::ofstream(plainFile) << "x";
-    const std::string devices[] = {pty.slavePath, "/nonexistent/ttyUSB0", plainFile.string(), ""};
-    const std::uint32_t speeds[] = {0, 9600, 9600, 9600};  // speed 0 would hang the line up
-    for (int i = 0; i < 4; ++i) {
-        SCOPED_TRACE(devices[i]);
-        EXPECT_NE(openLinkDevice(devices[i], speeds[i], link), 0);
+    int other = holdWithFlock();
+    struct Case {
+        std::string device;
+        std::uint32_t speed;
+        std::string why;
+    };
+    const Case cases[] = {
+        {pty.slavePath, 0, "speed 0 is refused: to a serial port it means hang up"},
+        {"/nonexistent/ttyUSB0", 9600, "cannot open /nonexistent/ttyUSB0: no such device"},
+        {plainFile.string(), 9600, "cannot open " + plainFile.string() + ": not a serial port"},
+        {pty.slavePath, 9600, "cannot open " + pty.slavePath + ": held by another program"},
+        {"", 9600, "no such device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::string why;
+        EXPECT_NE(openLinkDevice(c.device, c.speed, link, &why), 0);
+        EXPECT_EQ(why, c.why);
         EXPECT_FALSE(link.isOpen());
     }
+    close(other);
     fs::remove(plainFile);
     EXPECT_TRUE(portIsFree());
+}
+
+// The kernel keeps a device's exclusive mark for as long as anyone holds it
+// open (a virtual board, a monitor: here the test's own descriptor), and
+// then refuses every user but root. The close must clear it, or the next run
+// could not open the port.
+TEST_F(SerialLinkTest, AfterTheCloseAUserWhoIsNotRootOpensThePortAgain) {
+    int board = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(board, 0);
+    open();
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(board, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "held for exclusive use while open";
+    closeLink(link);
+    ASSERT_EQ(ioctl(board, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the exclusive mark outlived the close";
+    if (geteuid() == 0) {
+        // As the kernel decides it for a user who is not root: a child that
+        // drops to nobody opens the port.
+        ASSERT_EQ(chmod(pty.slavePath.c_str(), 0666), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+            int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            _exit(fd >= 0 ? 0 : errno);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the open as nobody failed: " << std::strerror(WEXITSTATUS(status));
+    }
+    close(board);
 }
 
 TEST_F(SerialLinkTest, ClosingReleasesThePort) {
@@ -325,8 +376,8 @@ INSTANTIATE_TEST_SUITE_P(ABoardThatTakesNothing, StalledWriteTest,
 // wait for room gives way.
 TEST_F(SerialLinkTest, ARaisedWakeUpCutsOnlyTheWait) {
     link.wakeUp = makeWakeUp();
-    raiseWakeUp(link.wakeUp);
     open(10);
+    raiseWakeUp(link.wakeUp);
     sendColourMessage(link, "63,64,253");
     EXPECT_EQ(pty.read(10), "63,64,253\n");
     closeLink(link);

@@ -1,6 +1,8 @@
 // What the serial link does alike on every system: the bound on one write.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "link/serial_system.h"
 
 namespace {
@@ -23,12 +25,16 @@ TEST(WriteBound, ThreeTimesTheWireTimeAtLeastASecondAndNoUpperLimit) {
         EXPECT_EQ(writeBound(c.bytes, c.speed).count(), c.expectedMs) << c.bytes << " bytes at " << c.speed;
 }
 
-TEST(TimeLeft, RoundsUpAndNeverGoesBelowZero) {
+// What both systems' waits are given: never below zero, never beyond an int
+// (a deadline a month away at 50 bit/s), rounded up so that a wait never
+// wakes just short of its deadline.
+TEST(MillisecondsLeft, RoundsUpAndStaysWithinAnInt) {
     auto now = SerialClock::now();
-    EXPECT_EQ(timeLeft(now - std::chrono::seconds(5)).count(), 0);
-    auto left = timeLeft(now + std::chrono::seconds(5)).count();
+    EXPECT_EQ(millisecondsLeft(now - std::chrono::seconds(5)), 0);
+    int left = millisecondsLeft(now + std::chrono::seconds(5));
     EXPECT_GT(left, 4000);
     EXPECT_LE(left, 5000);
+    EXPECT_EQ(millisecondsLeft(now + std::chrono::hours(24 * 30)), INT_MAX);
 }
 
 }  // namespace

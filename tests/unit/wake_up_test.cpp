@@ -39,6 +39,27 @@ TEST_F(WakeUpTest, ARaiseFromAnotherThreadIsSeen) {
     EXPECT_TRUE(wakeUpRaised(w));
 }
 
+// The wait for either of two: the one raised ends it, whichever it is, and
+// one without a handle is simply not waited on.
+TEST(WakeUpWait, EndsWhenEitherOfTwoIsRaised) {
+    for (int raisedOne : {0, 1}) {
+        SCOPED_TRACE(raisedOne);
+        WakeUp both[2] = {makeWakeUp(), makeWakeUp()};
+        std::thread raiser([&both, raisedOne] {
+            std::this_thread::sleep_for(50ms);
+            raiseWakeUp(both[raisedOne]);
+        });
+        waitForWakeUp(both[0], both[1]);
+        raiser.join();
+        EXPECT_TRUE(wakeUpRaised(both[raisedOne]));
+        EXPECT_FALSE(wakeUpRaised(both[1 - raisedOne]));
+        // One without a handle is not waited on; a raised one ends the wait at once.
+        waitForWakeUp(WakeUp{}, both[raisedOne]);
+        for (WakeUp& w : both)
+            releaseWakeUp(w);
+    }
+}
+
 TEST_F(WakeUpTest, EachWakeUpIsItsOwn) {
     WakeUp other = makeWakeUp();
     raiseWakeUp(other);

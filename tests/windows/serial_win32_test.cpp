@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "link/serial_testing.h"
 #include "link/serial_win32.h"
@@ -107,10 +108,15 @@ TEST(DeviceName, ReachesEveryPortNumber) {
     EXPECT_EQ(serialDevicePath(4294967295u, ""), "\\\\.\\COM4294967295");
 }
 
-TEST(OpenLinkDevice, AMissingPortFailsAndHoldsNothing) {
+TEST(OpenLinkDevice, AMissingPortFailsHoldsNothingAndSaysWhy) {
     SerialLink link;
-    EXPECT_NE(openLinkDevice("\\\\.\\COM250", 9600, link), 0);
+    std::string why;
+    EXPECT_NE(openLinkDevice("\\\\.\\COM250", 9600, link, &why), 0);
+    EXPECT_EQ(why, "cannot open \\\\.\\COM250: no such device");
     EXPECT_FALSE(link.isOpen());
+    // Speed 0 would hang the line up: refused before any device is opened.
+    EXPECT_NE(openLinkDevice("\\\\.\\COM250", 0, link, &why), 0);
+    EXPECT_EQ(why, "speed 0 is refused: to a serial port it means hang up");
     EXPECT_NE(openLink("COM250:9600,N,8,1,CD,CS,DS,OP,BIN", "", link), 0);
     EXPECT_FALSE(link.isOpen());
 }

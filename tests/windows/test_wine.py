@@ -361,23 +361,41 @@ class LinkTest(unittest.TestCase):
         win.key("a")
         self.assertEqual(s.program.wait_exit(), 0)
 
-    def test_a_port_that_cannot_be_opened_shows_the_report(self):
-        # (name, huelink.ini's bytes or None, further files, COM3, first line)
+    def test_a_port_that_cannot_be_opened_shows_the_report_and_says_why(self):
+        not_the_form = "huelink.ini's line is not COMn:speed (such as COM3:9600): "
+        # (name, huelink.ini's bytes or None, further files, COM3, first
+        # line, what standard error says first: where the settings came from,
+        # then why the port did not open)
         cases = [
-            ("no settings file", None, None, "pty", " Error opening"),
-            ("no COM3", b"COM3:9600\r\n", None, None, " Error opening COM3:"),
-            ("a comma after the colon", b"COM3:,9600\n", None, "pty", " Error opening COM3:"),
+            ("no settings file", None, None, "pty", " Error opening",
+             r"no huelink\.ini found in \S", not_the_form + "it is empty"),
+            ("no COM3", b"COM3:9600\r\n", None, None, " Error opening COM3:",
+             r"settings read from \S.*\\huelink\.ini$", "cannot open \\\\.\\COM3: no such device"),
+            ("a comma after the colon", b"COM3:,9600\n", None, "pty", " Error opening COM3:",
+             r"settings read from ", not_the_form + "only a speed may follow the colon, and no comma"),
+            # Speed 0 would hang the line up; the port is not even opened.
+            ("speed 0", b"COM3:0\n", None, "pty", " Error opening COM3:",
+             r"settings read from ", "speed 0 is refused: to a serial port it means hang up"),
             # Not a regular file: read as an empty settings line.
-            ("huelink.ini a folder", None, {"huelink.ini": ("symlink", ".")}, "pty", " Error opening"),
-            ("huelink.ini a named pipe", None, {"huelink.ini": ("fifo",)}, "pty", " Error opening"),
+            ("huelink.ini a folder", None, {"huelink.ini": ("symlink", ".")}, "pty", " Error opening",
+             r"settings not read: \S.*huelink\.ini is a folder, and it stops the look-up$",
+             not_the_form + "it is empty"),
+            # Wine shows a named pipe as no file at all.
+            ("huelink.ini a named pipe", None, {"huelink.ini": ("fifo",)}, "pty", " Error opening",
+             r"no huelink\.ini found in \S", not_the_form + "it is empty"),
         ]
-        for name, ini, files, port, first_line in cases:
+        for name, ini, files, port, first_line, source, why in cases:
             with self.subTest(name):
                 s = start(self, ini=ini, port=port, files=files)
                 win = s.window()
                 win.wait_for_image(report_screen(first_line), what="the report, " + name)
                 win.key("a")
                 self.assertEqual(s.program.wait_exit(), 0)
+                said = [line[len("huelink: "):] for line in s.program.stderr().decode(errors="replace").splitlines()
+                        if line.startswith("huelink: ")]
+                self.assertEqual(len(said), 2, said)
+                self.assertRegex(said[0], source)
+                self.assertEqual(said[1], why)
                 if s.port:
                     self.assertEqual(s.port.data(), b"")
                 self.doCleanups()
