@@ -22,9 +22,7 @@ int windowToImage(int windowCoordinate, int scale) {
     return windowCoordinate % scale < 0 ? quotient - 1 : quotient;
 }
 
-PixelRect scaledRect(PixelRect r, int scale) {
-    return {r.x0 * scale, r.y0 * scale, r.x1 * scale, r.y1 * scale};
-}
+PixelRect scaledRect(PixelRect r, int scale) { return {r.x0 * scale, r.y0 * scale, r.x1 * scale, r.y1 * scale}; }
 
 void scaleRect(const std::uint32_t* image, int imagePitch, PixelRect r, int scale, std::uint32_t* target,
                int targetPitch) {

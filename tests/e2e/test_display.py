@@ -58,6 +58,43 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(s.port.messages(), [text.encode()])
 
 
+class ScaleTest(unittest.TestCase):
+    """GDK_SCALE, the whole-number scale an X11 desktop states: each field
+    pixel a k x k block, the pointer mapped back to field pixels."""
+
+    def test_gdk_scale_2_shows_the_field_in_2x2_blocks_and_a_click_maps_back(self):
+        # A screen the doubled window fits on, frame and all.
+        s = harness.start(self, extra_env={"GDK_SCALE": "2"}, screen="1600x900x24")
+        win = s.window()
+        self.assertEqual(win.size(), (1280, 512))
+        hints = win.prop("WM_NORMAL_HINTS")
+        self.assertRegex(hints, r"minimum size: 1280 by 512")
+        self.assertRegex(hints, r"maximum size: 1280 by 512")
+        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
+                           "the colour field in 2 x 2 blocks")
+        # Any window pixel of a block picks the block's field pixel; (0, 0)
+        # first, before a readout covers it.
+        picks = [((0, 0), (1, 0)), ((300, 100), (601, 201)), ((10, 20), (20, 41)), ((639, 200), (1279, 401))]
+        for (x, y), (wx, wy) in picks:
+            win.click_at(wx, wy)
+        expected = [fm.colour_text(fm.field_colour(x, y)).encode() for (x, y), _ in picks]
+        self.assertEqual(s.port.wait_messages(len(picks)), expected)
+        last = fm.colour_text(fm.field_colour(639, 200))
+        win.wait_for_image(fm.scaled(fm.field_with_readout(last), fm.WIDTH, 2),
+                           what="the readout of %s in 2 x 2 blocks" % last)
+
+    def test_without_a_usable_gdk_scale_the_window_is_as_at_scale_1(self):
+        for value in (None, "abc", "0", "", "1.5", "-2"):
+            with self.subTest(GDK_SCALE=value):
+                s = harness.start(self, extra_env=None if value is None else {"GDK_SCALE": value})
+                win = s.window()
+                self.assertEqual(win.size(), (640, 256))
+                win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+                win.click_at(300, 100)
+                self.assertEqual(s.port.wait_messages(1), [fm.colour_text(fm.field_colour(300, 100)).encode()])
+                self.doCleanups()
+
+
 def absent_display():
     """A display name no X server answers on."""
     for n in range(1000, 2000):

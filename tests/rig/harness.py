@@ -176,7 +176,7 @@ def clean_env(extra=None):
     folder that does not exist, plus `extra`."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                 "SDL_DISKAUDIOFILE", "XAUTHORITY"):
+                 "SDL_DISKAUDIOFILE", "XAUTHORITY", "GDK_SCALE"):
         env.pop(name, None)
     # The user's own settings folder (~/.config/huelink) must not stand in
     # for a settings file a test leaves out; a test that wants one sets it.
@@ -704,11 +704,11 @@ class Session:
 
 
 def start(test, ini=b"COM1:9600\n", port=True, name="huelink", files=None,
-          extra_env=None, window_manager=True):
-    """Starts an X server, openbox, a pty port (unless port=False) and the
-    program for `test` (a unittest.TestCase), registering their teardown
-    with test.addCleanup. Returns a Session."""
-    x = XServer(window_manager=window_manager)
+          extra_env=None, window_manager=True, screen="1024x768x24"):
+    """Starts an X server (its screen `screen`), openbox, a pty port (unless
+    port=False) and the program for `test` (a unittest.TestCase), registering
+    their teardown with test.addCleanup. Returns a Session."""
+    x = XServer(window_manager=window_manager, screen=screen)
     test.addCleanup(x.close)
     pty = PtyPort() if port else None
     if pty:

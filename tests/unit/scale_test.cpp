@@ -22,7 +22,8 @@ TEST(ScaleForDpi, HalfWayPointsRoundUp) {
 }
 
 TEST(ScaleForDpi, NeverBelowOneNorAboveTheLargest) {
-    for (int dpi : {0, -96, 1, 47, 72}) EXPECT_EQ(scaleForDpi(dpi), 1) << dpi << " DPI";
+    for (int dpi : {0, -96, 1, 47, 72})
+        EXPECT_EQ(scaleForDpi(dpi), 1) << dpi << " DPI";
     EXPECT_EQ(scaleForDpi(96 * maxScale), maxScale);
     EXPECT_EQ(scaleForDpi(96 * 100), maxScale);
 }
@@ -32,10 +33,10 @@ TEST(ScaleFromText, OnlyAPlainWholeNumberCounts) {
         const char* text;
         int scale;
     };
-    for (const Case& c : {Case{nullptr, 1}, Case{"", 1}, Case{"1", 1}, Case{"2", 2}, Case{"3", 3}, Case{"02", 2},
-                          Case{"8", 8}, Case{"0", 1}, Case{"-2", 1}, Case{"+2", 1}, Case{" 2", 1}, Case{"2 ", 1},
-                          Case{"1.5", 1}, Case{"2.0", 1}, Case{"abc", 1}, Case{"2x", 1}, Case{"9", 1},
-                          Case{"99999999999999999999", 1}}) {
+    for (const Case& c :
+         {Case{nullptr, 1}, Case{"", 1}, Case{"1", 1}, Case{"2", 2}, Case{"3", 3}, Case{"02", 2}, Case{"8", 8},
+          Case{"0", 1}, Case{"-2", 1}, Case{"+2", 1}, Case{" 2", 1}, Case{"2 ", 1}, Case{"1.5", 1}, Case{"2.0", 1},
+          Case{"abc", 1}, Case{"2x", 1}, Case{"9", 1}, Case{"99999999999999999999", 1}}) {
         EXPECT_EQ(scaleFromText(c.text), c.scale) << (c.text ? c.text : "(unset)");
     }
 }
@@ -64,7 +65,8 @@ TEST(WindowToImage, EveryPixelOfABlockGivesItsImagePixel) {
 TEST(ScaleRect, EachPixelBecomesAnExactBlockAndNothingElseIsWritten) {
     constexpr int width = 7, height = 5, marker = 0xDEADBEEF;
     std::vector<std::uint32_t> image(width * height);
-    for (int i = 0; i < width * height; ++i) image[i] = 0xFF000000u + std::uint32_t(i) * 0x010203u;
+    for (int i = 0; i < width * height; ++i)
+        image[i] = 0xFF000000u + std::uint32_t(i) * 0x010203u;
     for (int scale : {1, 2, 3}) {
         const int pitch = width * scale + 3;  // rows with room to spare, as a window's may have
         std::vector<std::uint32_t> target(std::size_t(pitch) * height * scale, std::uint32_t(marker));
