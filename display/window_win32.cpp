@@ -7,7 +7,11 @@
 // on one event, which other threads set to wake it.
 //
 // The image is a 32-bit top-down DIB section; the surface's changes are copied
-// into it and drawn with SetDIBitsToDevice, never stretched.
+// into it and drawn with SetDIBitsToDevice, never stretched by GDI. At the
+// monitor's whole-number scale k (display/scale.h) the DIB section is the
+// image scaled by hand into k × k blocks, the surface's changes going to a
+// 640 × 256 image of their own first: exact on every driver, where
+// StretchDIBits would leave the blocks to the driver's stretching.
 #include <windows.h>
 // after windows.h, which they build on
 #include <imm.h>
@@ -24,9 +28,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/activation.h"
 #include "display/keys.h"
+#include "display/scale.h"
 #include "display/window_system.h"
 #include "platform/utf16_win32.h"
 
@@ -36,7 +42,8 @@ using Clock = DisplayClock;
 using std::chrono::milliseconds;
 
 constexpr const wchar_t* windowClassName = L"huelink.window";
-constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// No maximise button: the window has one size.
+constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // ---- the beep -------------------------------------------------------------
 
@@ -101,11 +108,13 @@ struct SystemWindow {
     DisplaySurface* surface = nullptr;
     HANDLE wake = nullptr;  // auto-reset event, set by other threads
     HWND window = nullptr;
-    HBITMAP image = nullptr;
+    HBITMAP image = nullptr;  // 640k × 256k
     std::uint32_t* imageBits = nullptr;
-    bool trackingLeave = false;  // TrackMouseEvent is armed for WM_MOUSELEAVE
-    bool active = false;         // as last reported to the surface
-    POINT frameSize{};           // the window's outer size for a 640 × 256 client area
+    int scale = 1;                        // k, from the window's DPI
+    std::vector<std::uint32_t> unscaled;  // while k > 1: the 640 × 256 image copyChanged writes
+    bool trackingLeave = false;           // TrackMouseEvent is armed for WM_MOUSELEAVE
+    bool active = false;                  // as last reported to the surface
+    POINT frameSize{};                    // the window's outer size for a 640k × 256k client area
     Beeper beeper;
 };
 
@@ -128,50 +137,104 @@ BITMAPINFO imageFormat(int width, int height) {
     return info;
 }
 
-// Draws rectangle `r` of the image. The rows of `r` are handed over as an
-// image of their own (whole scan lines, starting at row 0), which keeps the
-// source coordinates free of the top-down/bottom-up question.
+// Draws rectangle `r` (window pixels) of the scaled image. The rows of `r`
+// are handed over as an image of their own (whole scan lines, starting at
+// row 0), which keeps the source coordinates free of the top-down/bottom-up
+// question.
 void drawRect(const SystemWindow& w, HDC dc, PixelRect r) {
     int rows = r.y1 - r.y0;
-    BITMAPINFO info = imageFormat(surfaceWidth, rows);
-    const std::uint32_t* firstRow = w.imageBits + std::size_t(r.y0) * surfaceWidth;
+    int width = surfaceWidth * w.scale;
+    BITMAPINFO info = imageFormat(width, rows);
+    const std::uint32_t* firstRow = w.imageBits + std::size_t(r.y0) * std::size_t(width);
     SetDIBitsToDevice(dc, r.x0, r.y0, DWORD(r.x1 - r.x0), DWORD(rows), r.x0, 0, 0, UINT(rows), firstRow, &info,
                       DIB_RGB_COLORS);
 }
 
 // ---- window geometry ------------------------------------------------------
 
-// Makes the client area exactly 640 × 256, whatever the frame measures at the
-// window's DPI (measured, not computed, so no DPI arithmetic can be off), and
-// remembers that outer size for limitSize.
+// ---- the scale ------------------------------------------------------------
+
+// The DIB section for scale k; the old one stays when the new one cannot be
+// made. "" on success, else the reason.
+std::string makeImage(SystemWindow& d, int scale) {
+    BITMAPINFO info = imageFormat(surfaceWidth * scale, surfaceHeight * scale);
+    void* bits = nullptr;
+    HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (image == nullptr) return lastErrorText("CreateDIBSection");
+    if (d.image != nullptr) DeleteObject(d.image);
+    d.image = image;
+    d.imageBits = static_cast<std::uint32_t*>(bits);
+    d.scale = scale;
+    if (scale == 1)
+        d.unscaled = {};
+    else
+        d.unscaled.resize(std::size_t(surfaceWidth) * surfaceHeight);
+    return "";
+}
+
+// Goes over to scale k, whose image the next presentation fills whole. A
+// scale whose image cannot be made leaves the window at the one it has.
+void setScale(SystemWindow& d, int scale) {
+    if (scale != d.scale) (void)makeImage(d, scale);
+}
+
+// GetDpiForWindow exists from Windows 10 1607 on; looked up at run time, as
+// AdjustWindowRectExForDpi below. Before it, the screen's DPI is the
+// system's, which the window's device context reports.
+UINT windowDpi(HWND window) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const GetDpi found = [] {
+        HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        FARPROC address = user32 ? GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+        return reinterpret_cast<GetDpi>(reinterpret_cast<void*>(address));
+    }();
+    if (found)
+        if (UINT dpi = found(window)) return dpi;
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    if (HDC dc = GetDC(window)) {
+        dpi = UINT(GetDeviceCaps(dc, LOGPIXELSX));
+        ReleaseDC(window, dc);
+    }
+    return dpi;
+}
+
+// A window position in client pixels, handed on in image pixels.
+void pointerAt(SystemWindow& d, int x, int y) {
+    pointerMoved(*d.surface, windowToImage(x, d.scale), windowToImage(y, d.scale));
+}
+
+// ---- window geometry ------------------------------------------------------
+
+// Makes the client area exactly 640k × 256k, whatever the frame measures at
+// the window's DPI (measured, not computed, so no DPI arithmetic can be
+// off), and remembers that outer size for limitSize. `centre`: in the work
+// area of the monitor the window is on (not the primary one, and clear of
+// the taskbar wherever it is).
 void fitClientArea(SystemWindow& d, bool centre) {
     RECT frame{}, client{};
     GetWindowRect(d.window, &frame);
     GetClientRect(d.window, &client);
-    int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth;
-    int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight;
+    int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth * d.scale;
+    int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight * d.scale;
     d.frameSize = {width, height};
     int x = frame.left, y = frame.top;
-    if (centre) {
-        RECT work{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (centre && GetMonitorInfoW(MonitorFromWindow(d.window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
         x = work.left + ((work.right - work.left) - width) / 2;
         y = work.top + ((work.bottom - work.top) - height) / 2;
     }
     SetWindowPos(d.window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Neither maximising nor restoring may give another size: the largest and
-// the smallest size are both the fitted one, and a maximised window stays
-// where it was. (Measured here it would be wrong while the window is
-// minimised, so the size fitClientArea found is used.)
+// No resize may give another size: the largest and the smallest size are
+// both the fitted one, which is also all a maximised window (should another
+// program maximise it) may have. (Measured here it would be wrong while the
+// window is minimised, so the size fitClientArea found is used.)
 void limitSize(const SystemWindow& d, MINMAXINFO& limits) {
     if (d.frameSize.x == 0) return;  // not fitted yet
     limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = d.frameSize;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (GetWindowPlacement(d.window, &placement))
-        limits.ptMaxPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
 }
 
 // AdjustWindowRectExForDpi exists from Windows 10 1607 on; looked up at run
@@ -188,21 +251,45 @@ AdjustForDpi adjustWindowRectExForDpi() {
     return found;
 }
 
-// The window has reached a monitor of another DPI (the manifest makes the
-// program per-monitor aware, so Windows never stretches the image): it goes
-// where Windows suggests, with the frame of the new DPI around a client area
-// of exactly 640 × 256, measured again afterwards.
-void followDpi(SystemWindow& d, UINT dpi, const RECT& suggested) {
-    RECT frame{0, 0, surfaceWidth, surfaceHeight};
+// The outer size of a window whose client area is the image at `dpi`'s
+// scale, with the frame of that DPI; nothing where the system cannot say.
+std::optional<SIZE> frameSizeForDpi(UINT dpi) {
+    int scale = scaleForDpi(int(dpi));
+    RECT frame{0, 0, surfaceWidth * scale, surfaceHeight * scale};
     AdjustForDpi adjust = adjustWindowRectExForDpi();
-    if (adjust && adjust(&frame, windowStyle, FALSE, 0, dpi))
-        d.frameSize = {frame.right - frame.left, frame.bottom - frame.top};
+    if (!adjust || !adjust(&frame, windowStyle, FALSE, 0, dpi)) return std::nullopt;
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// WM_GETDPISCALEDSIZE: the window is about to reach a monitor of another
+// DPI. Windows would scale its outer size linearly, which fits neither the
+// whole-number scale nor the new frame; the size the new DPI needs goes into
+// `size`, and Windows then suggests a rectangle of that size in
+// WM_DPICHANGED. false: let Windows scale.
+bool answerDpiScaledSize(UINT dpi, SIZE& size) {
+    std::optional<SIZE> needed = frameSizeForDpi(dpi);
+    if (!needed) return false;
+    size = *needed;
+    return true;
+}
+
+// The window has reached a monitor of another DPI (the manifest makes the
+// program per-monitor aware, so Windows never stretches the image): the
+// scale follows the DPI, and the window goes to the rectangle Windows
+// suggests, with the frame of the new DPI around a client area of exactly
+// 640k × 256k, measured again afterwards.
+void followDpi(SystemWindow& d, UINT dpi, const RECT& suggested) {
+    setScale(d, scaleForDpi(int(dpi)));
+    std::optional<SIZE> needed = frameSizeForDpi(dpi);
+    if (needed && d.scale == scaleForDpi(int(dpi)))
+        d.frameSize = {needed->cx, needed->cy};
     else
         d.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};
     // frameSize first: limitSize holds every resize to it.
     SetWindowPos(d.window, nullptr, suggested.left, suggested.top, d.frameSize.x, d.frameSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     fitClientArea(d, false);
+    presentWholeImage(*d.thread, d);
 }
 
 // ---- the screen saver -----------------------------------------------------
@@ -266,12 +353,12 @@ void notePointerNow(SystemWindow& d) {
     POINT p{};
     if (!GetCursorPos(&p) || WindowFromPoint(p) != d.window) return;
     ScreenToClient(d.window, &p);
-    pointerMoved(*d.surface, p.x, p.y);
+    pointerAt(d, p.x, p.y);
     trackLeave(d);
 }
 
 void onPointerMove(SystemWindow& d, LPARAM position) {
-    pointerMoved(*d.surface, GET_X_LPARAM(position), GET_Y_LPARAM(position));
+    pointerAt(d, GET_X_LPARAM(position), GET_Y_LPARAM(position));
     trackLeave(d);
 }
 
@@ -386,10 +473,16 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             if (swallowKeyMenu(w, l) || refuseScreenSaver(*d, w)) return 0;
             break;
         case WM_ENDSESSION:
-            if (w) restoreScreenSaver();  // the process may be ended without another word
+            if (!w) return 0;      // the session goes on
+            restoreScreenSaver();  // the process may be ended without another word
+            // The Restart Manager asks the program to end (an installer
+            // replacing it, say): as the close button, so that the port is
+            // closed and the program ends with status 0.
+            if (l & ENDSESSION_CLOSEAPP) queueCloseEntry(s);
             return 0;
         case WM_CLOSE: queueCloseEntry(s); return 0;  // the window stays open
         case WM_GETMINMAXINFO: limitSize(*d, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
+        case WM_GETDPISCALEDSIZE: return answerDpiScaledSize(UINT(w), *reinterpret_cast<SIZE*>(l)) ? TRUE : FALSE;
         case WM_DPICHANGED: followDpi(*d, HIWORD(w), *reinterpret_cast<const RECT*>(l)); return 0;
         default: break;
     }
@@ -409,15 +502,6 @@ bool registerClass() {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-std::string makeImage(SystemWindow& d) {
-    BITMAPINFO info = imageFormat(surfaceWidth, surfaceHeight);
-    void* bits = nullptr;
-    d.image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (d.image == nullptr) return lastErrorText("CreateDIBSection");
-    d.imageBits = static_cast<std::uint32_t*>(bits);
-    return "";
-}
-
 void closeWakeEvent(SystemWindow& d) {
     if (d.wake != nullptr) CloseHandle(d.wake);
     d.wake = nullptr;
@@ -426,10 +510,12 @@ void closeWakeEvent(SystemWindow& d) {
 // The class, the image, the window; "" on success, else the reason.
 std::string openWindow(SystemWindow& d, const std::string& title) {
     if (!registerClass()) return lastErrorText("RegisterClassEx");
-    if (std::string why = makeImage(d); !why.empty()) return why;
+    if (std::string why = makeImage(d, 1); !why.empty()) return why;
     d.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &d);
     if (d.window == nullptr) return lastErrorText("CreateWindowEx");
+    // The scale of the monitor the window was made on, before it is sized.
+    setScale(d, scaleForDpi(int(windowDpi(d.window))));
     // No input method for the window: a key must reach it as a key, not
     // start a composition.
     ImmAssociateContext(d.window, nullptr);
@@ -492,10 +578,15 @@ void waitForEvents(SystemWindow& d, std::optional<Clock::time_point> deadline) {
 
 WindowImage windowImage(SystemWindow& d) {
     GdiFlush();  // GDI must be done with the image before it is written
-    return {d.imageBits, surfaceWidth};
+    if (d.scale == 1) return {d.imageBits, surfaceWidth};
+    return {d.unscaled.data(), surfaceWidth};
 }
 
 void showRect(SystemWindow& d, PixelRect r) {
+    if (d.scale != 1) {
+        scaleRect(d.unscaled.data(), surfaceWidth, r, d.scale, d.imageBits, surfaceWidth * d.scale);
+        r = scaledRect(r, d.scale);
+    }
     if (HDC dc = GetDC(d.window)) {
         drawRect(d, dc, r);
         ReleaseDC(d.window, dc);
