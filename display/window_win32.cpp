@@ -150,8 +150,6 @@ void drawRect(const SystemWindow& w, HDC dc, PixelRect r) {
                       DIB_RGB_COLORS);
 }
 
-// ---- window geometry ------------------------------------------------------
-
 // ---- the scale ------------------------------------------------------------
 
 // The DIB section for scale k; the old one stays when the new one cannot be
