@@ -24,15 +24,7 @@ class WindowTest(unittest.TestCase):
                 s = harness.start(self, name=file_name)
                 win = s.window(title=pattern)
                 self.assertEqual(win.title(), title)
-                self.assertEqual(win.size(), (640, 256))
-                # Not resizable: the window asks for a fixed size.
-                hints = win.prop("WM_NORMAL_HINTS")
-                self.assertRegex(hints, r"minimum size: 640 by 256")
-                self.assertRegex(hints, r"maximum size: 640 by 256")
-                # Centred on the 1024 x 768 screen, give or take the frame.
-                x, y = win.position()
-                self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
-                self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+                harness.check_fixed_and_centred(self, win, (640, 256))
                 self.doCleanups()
 
     def test_every_field_pixel_matches_the_computation(self):
@@ -66,10 +58,7 @@ class ScaleTest(unittest.TestCase):
         # A screen the doubled window fits on, frame and all.
         s = harness.start(self, extra_env={"GDK_SCALE": "2"}, screen="1600x900x24")
         win = s.window()
-        self.assertEqual(win.size(), (1280, 512))
-        hints = win.prop("WM_NORMAL_HINTS")
-        self.assertRegex(hints, r"minimum size: 1280 by 512")
-        self.assertRegex(hints, r"maximum size: 1280 by 512")
+        harness.check_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
         win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
                            "the colour field in 2 x 2 blocks")
         # Any window pixel of a block picks the block's field pixel; (0, 0)
@@ -88,7 +77,7 @@ class ScaleTest(unittest.TestCase):
             with self.subTest(GDK_SCALE=value):
                 s = harness.start(self, extra_env=None if value is None else {"GDK_SCALE": value})
                 win = s.window()
-                self.assertEqual(win.size(), (640, 256))
+                harness.check_fixed_and_centred(self, win, (640, 256))
                 win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
                 win.click_at(300, 100)
                 self.assertEqual(s.port.wait_messages(1), [fm.colour_text(fm.field_colour(300, 100)).encode()])

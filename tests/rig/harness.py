@@ -659,6 +659,21 @@ class Window:
         self.x.tool("xdotool", "key", *names)
 
 
+def check_fixed_and_centred(test, win, size, screen=(1024, 768)):
+    """Fails `test` unless `win`'s client area is `size` (width, height), the
+    window asks the window manager for exactly that size (no sizing border,
+    and maximising keeps it), and it sits centred on a screen of `screen`,
+    give or take the frame."""
+    width, height = size
+    test.assertEqual(win.size(), size)
+    hints = win.prop("WM_NORMAL_HINTS")
+    test.assertRegex(hints, r"minimum size: %d by %d" % size)
+    test.assertRegex(hints, r"maximum size: %d by %d" % size)
+    x, y = win.position()
+    test.assertLessEqual(abs(x + width // 2 - screen[0] // 2), 40, (x, y))
+    test.assertLessEqual(abs(y + height // 2 - screen[1] // 2), 40, (x, y))
+
+
 def find_window(x, program, name="huelink", timeout=DEADLINE):
     """Finds the program's mapped window by its title and waits until it is
     viewable; fails at once if the program ends first."""

@@ -129,16 +129,7 @@ class WindowTest(unittest.TestCase):
         s = start(self)
         win = s.window()
         self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
-        self.assertEqual(win.size(), (640, 256))
-        # No sizing border, and maximising keeps the size: the window asks
-        # the window manager for exactly one size.
-        hints = win.prop("WM_NORMAL_HINTS")
-        self.assertRegex(hints, r"minimum size: 640 by 256")
-        self.assertRegex(hints, r"maximum size: 640 by 256")
-        # Centred on the 1024 x 768 screen, give or take the frame.
-        x, y = win.position()
-        self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
-        self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+        harness.check_fixed_and_centred(self, win, (640, 256))
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
     def test_minimise_and_restore_keep_field_and_readout_and_a_click_picks(self):
@@ -494,14 +485,7 @@ class ScaleTest(unittest.TestCase):
         self.addCleanup(program.close)
         s = harness.Session(self.x, pty, program)
         win = s.window()
-        self.assertEqual(win.size(), (1280, 512))
-        hints = win.prop("WM_NORMAL_HINTS")
-        self.assertRegex(hints, r"minimum size: 1280 by 512")
-        self.assertRegex(hints, r"maximum size: 1280 by 512")
-        # Centred on the 1600 x 900 screen, give or take the frame.
-        x, y = win.position()
-        self.assertLessEqual(abs(x + 640 - 800), 40, (x, y))
-        self.assertLessEqual(abs(y + 256 - 450), 40, (x, y))
+        harness.check_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
         win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
                            "the colour field in 2 x 2 blocks")
         # A click at (2x + 1, 2y + 1), and at the other corners of blocks,
