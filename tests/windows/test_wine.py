@@ -109,6 +109,7 @@ def end_session(ending, reason):
 
 
 ENDSESSION_CLOSEAPP = 0x1
+MWM_HINTS_FUNCTIONS, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x1, 0x8, 0x10
 
 
 def report_screen(first_line):
@@ -130,6 +131,12 @@ class WindowTest(unittest.TestCase):
         win = s.window()
         self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
         harness.check_fixed_and_centred(self, win, (640, 256))
+        # No maximise button: Wine passes the window's buttons on to the
+        # window manager as Motif functions (flags, functions, ...).
+        motif = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", win.prop("_MOTIF_WM_HINTS"))]
+        self.assertTrue(motif[0] & MWM_HINTS_FUNCTIONS, motif)
+        self.assertFalse(motif[1] & MWM_FUNC_MAXIMIZE, "a maximise button")
+        self.assertTrue(motif[1] & MWM_FUNC_MINIMIZE, "no minimise button")
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
     def test_minimise_and_restore_keep_field_and_readout_and_a_click_picks(self):
