@@ -659,11 +659,11 @@ class Window:
         self.x.tool("xdotool", "key", *names)
 
 
-def check_fixed_and_centred(test, win, size, screen=(1024, 768)):
-    """Fails `test` unless `win`'s client area is `size` (width, height), the
-    window asks the window manager for exactly that size (no sizing border,
-    and maximising keeps it), and it sits centred on a screen of `screen`,
-    give or take the frame."""
+def assert_fixed_and_centred(test, win, size=(640, 256), screen=(1024, 768)):
+    """That `win`'s client area is `size` (width, height; the program's
+    640 x 256 unless scaled), that it asks the window manager for exactly
+    that size (not resizable, no sizing border, maximising keeps it), and
+    stands centred on a screen of `screen`, give or take the frame."""
     width, height = size
     test.assertEqual(win.size(), size)
     hints = win.prop("WM_NORMAL_HINTS")

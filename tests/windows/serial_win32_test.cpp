@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/serial_testing.h"
 #include "link/serial_win32.h"
 
 namespace {

@@ -130,7 +130,7 @@ class WindowTest(unittest.TestCase):
         s = start(self)
         win = s.window()
         self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
-        harness.check_fixed_and_centred(self, win, (640, 256))
+        harness.assert_fixed_and_centred(self, win)
         # No maximise button: Wine passes the window's buttons on to the
         # window manager as Motif functions (flags, functions, ...).
         motif = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", win.prop("_MOTIF_WM_HINTS"))]
@@ -492,7 +492,7 @@ class ScaleTest(unittest.TestCase):
         self.addCleanup(program.close)
         s = harness.Session(self.x, pty, program)
         win = s.window()
-        harness.check_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
+        harness.assert_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
         win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
                            "the colour field in 2 x 2 blocks")
         # A click at (2x + 1, 2y + 1), and at the other corners of blocks,
