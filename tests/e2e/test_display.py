@@ -83,23 +83,33 @@ class SixteenBitDisplayTest(unittest.TestCase):
     display's format rectangle by rectangle."""
 
     def test_field_and_readout_survive_the_conversion(self):
-        x = harness.XServer(screen="1024x768x16")
+        # At scale 2 the staging image is scaled into blocks of the program's
+        # own first, then converted.
+        for scale in (1, 2):
+            with self.subTest(GDK_SCALE=scale):
+                self.field_and_readouts_at(scale)
+                self.doCleanups()
+
+    def field_and_readouts_at(self, scale):
+        x = harness.XServer(screen="1600x900x16")
         self.addCleanup(x.close)
         pty = harness.PtyPort()
         self.addCleanup(pty.close)
-        program = harness.Program(x.env, port=pty)
+        program = harness.Program(x.env, port=pty, extra_env={"GDK_SCALE": str(scale)})
         self.addCleanup(harness.end_program, self, program)
         win = harness.Session(x, pty, program).window()
-        self.assertEqual(win.size(), (640, 256))
-        win.wait_for_image(at_16_bits(fm.colour_field()), FIELD_DEADLINE, "the whole colour field at 16 bits")
+        self.assertEqual(win.size(), (640 * scale, 256 * scale))
+        win.wait_for_image(at_16_bits(fm.scaled(fm.colour_field(), fm.WIDTH, scale)), FIELD_DEADLINE,
+                           "the whole colour field at 16 bits")
         # A pick redraws only the readout's rectangle: its conversion must
         # land where it belongs and leave the rest of the field alone.
         # A long readout, then a short one whose blanks wipe the rest.
         sent = []
         for px, py in ((300, 100), (5, 250)):
             text = fm.colour_text(fm.field_colour(px, py))
-            win.click_at(px, py)
-            win.wait_for_image(at_16_bits(fm.field_with_readout(text)), what="the readout of %s at 16 bits" % text)
+            win.click_at(px * scale, py * scale)
+            win.wait_for_image(at_16_bits(fm.scaled(fm.field_with_readout(text), fm.WIDTH, scale)),
+                               what="the readout of %s at 16 bits" % text)
             sent.append(text.encode())
             self.assertEqual(pty.wait_messages(len(sent)), sent)
 
