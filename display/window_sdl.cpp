@@ -6,6 +6,11 @@
 // thread safe, and never call SDL otherwise. Besides what the display thread
 // schedules, the window has a deadline of its own (windowDeadline) while the
 // audio device is open: it is closed once a beep has played.
+//
+// GDK_SCALE, the whole-number scale an X11 desktop states for its programs,
+// gives the window's scale (display/scale.h): the window is 640k × 256k, each
+// image pixel a k × k block drawn here by hand, never by SDL's render
+// scaling, which may smooth.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "display/keys.h"
+#include "display/scale.h"
 #include "display/window_system.h"
 
 namespace {
@@ -148,18 +154,25 @@ struct SystemWindow {
     DisplaySurface* surface = nullptr;
     SDL_Window* window = nullptr;
     SDL_Cursor* cursor = nullptr;
+    int scale = 1;              // each image pixel a scale × scale block of the window's
     bool suppressText = false;  // the last key-down was an Alt combination or queued its own entry
     Beeper beeper;
 
     // What windowImage gave out, for showRect.
     SDL_Surface* target = nullptr;
     bool direct = false;                 // copyChanged wrote into target itself
-    std::vector<std::uint32_t> staging;  // else here, to be converted
+    std::vector<std::uint32_t> staging;  // else here, to be scaled or converted
+    std::vector<std::uint32_t> scaled;   // the staging image scaled, when SDL's takes no XRGB8888 as it is
 };
 
 namespace {
 
 // ---- input --------------------------------------------------------------
+
+// A position in window pixels, handed on in image pixels.
+void pointerAt(SystemWindow& w, int x, int y) {
+    pointerMoved(*w.surface, windowToImage(x, w.scale), windowToImage(y, w.scale));
+}
 
 // SDL numbers the buttons left 1, middle 2, right 3, X1 4, X2 5.
 int buttonBit(Uint8 sdlButton) {
@@ -306,7 +319,7 @@ void handleWindowEvent(SystemWindow& w, const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_ENTER: {
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
-            pointerMoved(s, x, y);
+            pointerAt(w, x, y);
             break;
         }
         case SDL_WINDOWEVENT_LEAVE: pointerLeft(s); break;
@@ -318,13 +331,13 @@ void handleWindowEvent(SystemWindow& w, const SDL_WindowEvent& e) {
 void handleMouseButton(SystemWindow& w, const SDL_MouseButtonEvent& e) {
     int bit = buttonBit(e.button);
     if (bit == 0) return;
-    pointerMoved(*w.surface, e.x, e.y);  // where the press happened, should no motion have told us
+    pointerAt(w, e.x, e.y);  // where the press happened, should no motion have told us
     buttonChanged(*w.surface, bit, e.state == SDL_PRESSED);
 }
 
 void handleEvent(SystemWindow& w, const SDL_Event& e) {
     switch (e.type) {
-        case SDL_MOUSEMOTION: pointerMoved(*w.surface, e.motion.x, e.motion.y); break;
+        case SDL_MOUSEMOTION: pointerAt(w, e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: handleMouseButton(w, e.button); break;
         case SDL_KEYDOWN: handleKeyDown(w, e.key); break;
@@ -391,9 +404,10 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_Quit();
         return "SDL's video driver \"" + chosen + "\" shows no window";
     }
+    w.scale = scaleFromText(std::getenv("GDK_SCALE"));
     // Hidden for now: showing it waits for the window manager (showWindow).
-    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceWidth,
-                                surfaceHeight, SDL_WINDOW_HIDDEN);
+    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceWidth * w.scale,
+                                surfaceHeight * w.scale, SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         std::string why = SDL_GetError();
         SDL_Quit();
@@ -407,27 +421,45 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     return "";
 }
 
-// Whether copyChanged can write straight into SDL's image of the window.
-bool takesImageAsIs(const SDL_Surface& target) {
-    return target.format->format == SDL_PIXELFORMAT_XRGB8888 && target.w >= surfaceWidth && target.h >= surfaceHeight &&
-           target.pitch % 4 == 0 && !SDL_MUSTLOCK(&target);
+// Whether SDL's image of the window takes the image at `scale` as it is:
+// XRGB8888, large enough, written without locking.
+bool takesImageAsIs(const SDL_Surface& target, int scale) {
+    return target.format->format == SDL_PIXELFORMAT_XRGB8888 && target.w >= surfaceWidth * scale &&
+           target.h >= surfaceHeight * scale && target.pitch % 4 == 0 && !SDL_MUSTLOCK(&target);
 }
 
-// Converts rectangle `r` of the staging image into SDL's, clipped to it
-// (the window manager may have made the window smaller). false when nothing
-// of it is left to show.
-bool convertStaged(SystemWindow& w, PixelRect& r) {
-    SDL_Surface* target = w.target;
+// Converts rectangle `r` of `from` (XRGB8888, rows `pitch` pixels apart, in
+// window pixels) into SDL's image, clipped to it (the window manager may have
+// made the window smaller). false when nothing of it is left to show.
+bool convertInto(SDL_Surface* target, const std::uint32_t* from, int pitch, PixelRect& r) {
     r.x1 = std::min(r.x1, target->w);
     r.y1 = std::min(r.y1, target->h);
     if (r.empty() || SDL_LockSurface(target) != 0) return false;
-    auto* from = w.staging.data() + std::size_t(r.y0) * surfaceWidth + r.x0;
+    const std::uint32_t* first = from + std::size_t(r.y0) * std::size_t(pitch) + r.x0;
     auto* to = static_cast<std::uint8_t*>(target->pixels) + std::size_t(r.y0) * target->pitch +
                std::size_t(r.x0) * target->format->BytesPerPixel;
-    SDL_ConvertPixels(r.x1 - r.x0, r.y1 - r.y0, SDL_PIXELFORMAT_XRGB8888, from, surfaceWidth * 4,
-                      target->format->format, to, target->pitch);
+    SDL_ConvertPixels(r.x1 - r.x0, r.y1 - r.y0, SDL_PIXELFORMAT_XRGB8888, first, pitch * 4, target->format->format, to,
+                      target->pitch);
     SDL_UnlockSurface(target);
     return true;
+}
+
+// Puts rectangle `r` of the staging image into SDL's at the window's scale;
+// `r` becomes the window pixels that show it. false when nothing of it is
+// left to show.
+bool showStaged(SystemWindow& w, PixelRect& r) {
+    if (w.scale == 1) return convertInto(w.target, w.staging.data(), surfaceWidth, r);
+    if (takesImageAsIs(*w.target, w.scale)) {
+        scaleRect(w.staging.data(), surfaceWidth, r, w.scale, static_cast<std::uint32_t*>(w.target->pixels),
+                  w.target->pitch / 4);
+        r = scaledRect(r, w.scale);
+        return true;
+    }
+    int pitch = surfaceWidth * w.scale;
+    w.scaled.resize(std::size_t(pitch) * std::size_t(surfaceHeight * w.scale));
+    scaleRect(w.staging.data(), surfaceWidth, r, w.scale, w.scaled.data(), pitch);
+    r = scaledRect(r, w.scale);
+    return convertInto(w.target, w.scaled.data(), pitch, r);
 }
 
 }  // namespace
@@ -463,19 +495,20 @@ void waitForEvents(SystemWindow& w, int timeoutMs) {
     if (b.device != 0 && b.checkAt <= Clock::now()) checkAudio(b);
 }
 
-// Any other format than XRGB8888 (or a window the window manager made
-// smaller) gets an image of our own, converted and clipped into SDL's.
+// A scaled window, any other format than XRGB8888, or a window the window
+// manager made smaller gets an image of our own, scaled, converted and
+// clipped into SDL's.
 WindowImage windowImage(SystemWindow& w) {
     w.target = SDL_GetWindowSurface(w.window);
     if (w.target == nullptr) return {};
-    w.direct = takesImageAsIs(*w.target);
+    w.direct = w.scale == 1 && takesImageAsIs(*w.target, 1);
     if (w.direct) return {static_cast<std::uint32_t*>(w.target->pixels), w.target->pitch / 4};
     w.staging.resize(std::size_t(surfaceWidth) * surfaceHeight);
     return {w.staging.data(), surfaceWidth};
 }
 
 void showRect(SystemWindow& w, PixelRect r) {
-    if (w.target == nullptr || (!w.direct && !convertStaged(w, r))) return;
+    if (w.target == nullptr || (!w.direct && !showStaged(w, r))) return;
     SDL_Rect rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
     SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
 }

@@ -41,9 +41,11 @@ struct DisplayThread;  // display_thread.cpp's state, handed back in the calls b
 
 // ---- the window system's part ----------------------------------------------
 
-// Makes the window, titled `title` (UTF-8): client area exactly 640 × 256,
-// not resizable, centred, the screen saver off while it is open. Its events
-// go to `surface`; what happens to the window itself (activation, hiding,
+// Makes the window, titled `title` (UTF-8): client area exactly 640k × 256k
+// at the screen's whole-number scale k (display/scale.h), each image pixel a
+// k × k block and pointer positions handed on in image pixels; not
+// resizable, centred, the screen saver off while it is open. Its events go
+// to `surface`; what happens to the window itself (activation, hiding,
 // exposure) it reports to the display thread's part below, possibly before
 // startWindow returns.
 // It must not wait for the window to be shown: a window system where showing
@@ -71,15 +73,17 @@ constexpr int noTimeout = -1;
 // fallen due.
 void waitForEvents(SystemWindow& window, int timeoutMs);
 
-// Where copyChanged may write: a 640 × 256 image, rows `pitch` pixels apart,
-// 0x00RRGGBB. Valid until the next showRect.
+// Where copyChanged may write: a 640 × 256 image (image pixels, whatever the
+// scale), rows `pitch` pixels apart, 0x00RRGGBB. Valid until the next
+// showRect.
 struct WindowImage {
     std::uint32_t* pixels = nullptr;  // nullptr: nothing can be shown now
     int pitch = 0;
 };
 WindowImage windowImage(SystemWindow& window);
 
-// Shows rectangle `r` of the image windowImage gave out.
+// Shows rectangle `r` (image pixels) of the image windowImage gave out, at
+// the window's scale.
 void showRect(SystemWindow& window, PixelRect r);
 
 // Makes the display thread's wait return soon. Safe from any thread.

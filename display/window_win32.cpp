@@ -7,7 +7,11 @@
 // on one event, which other threads set to wake it.
 //
 // The image is a 32-bit top-down DIB section; the surface's changes are copied
-// into it and drawn with SetDIBitsToDevice, never stretched.
+// into it and drawn with SetDIBitsToDevice, never stretched by GDI. At the
+// monitor's whole-number scale k (display/scale.h) the DIB section is the
+// image scaled by hand into k × k blocks, the surface's changes going to a
+// 640 × 256 image of their own first: exact on every driver, where
+// StretchDIBits would leave the blocks to the driver's stretching.
 #include <windows.h>
 // after windows.h, which they build on
 #include <imm.h>
@@ -24,9 +28,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/activation.h"
 #include "display/keys.h"
+#include "display/scale.h"
 #include "display/window_system.h"
 #include "platform/utf16_win32.h"
 
@@ -36,7 +42,8 @@ using Clock = DisplayClock;
 using std::chrono::milliseconds;
 
 constexpr const wchar_t* windowClassName = L"huelink.window";
-constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+// No maximise button: the window has one size.
+constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 // ---- the beep -------------------------------------------------------------
 
@@ -101,11 +108,13 @@ struct SystemWindow {
     DisplaySurface* surface = nullptr;
     HANDLE wake = nullptr;  // auto-reset event, set by other threads
     HWND window = nullptr;
-    HBITMAP image = nullptr;
+    HBITMAP image = nullptr;  // 640k × 256k
     std::uint32_t* imageBits = nullptr;
-    bool trackingLeave = false;  // TrackMouseEvent is armed for WM_MOUSELEAVE
-    bool active = false;         // as last reported to the surface
-    POINT frameSize{};           // the window's outer size for a 640 × 256 client area
+    int scale = 1;                        // k, from the window's DPI
+    std::vector<std::uint32_t> unscaled;  // while k > 1: the 640 × 256 image copyChanged writes
+    bool trackingLeave = false;           // TrackMouseEvent is armed for WM_MOUSELEAVE
+    bool active = false;                  // as last reported to the surface
+    POINT frameSize{};                    // the window's outer size for a 640k × 256k client area
     Beeper beeper;
 };
 
@@ -128,50 +137,102 @@ BITMAPINFO imageFormat(int width, int height) {
     return info;
 }
 
-// Draws rectangle `r` of the image. The rows of `r` are handed over as an
-// image of their own (whole scan lines, starting at row 0), which keeps the
-// source coordinates free of the top-down/bottom-up question.
+// Draws rectangle `r` (window pixels) of the scaled image. The rows of `r`
+// are handed over as an image of their own (whole scan lines, starting at
+// row 0), which keeps the source coordinates free of the top-down/bottom-up
+// question.
 void drawRect(const SystemWindow& w, HDC dc, PixelRect r) {
     int rows = r.y1 - r.y0;
-    BITMAPINFO info = imageFormat(surfaceWidth, rows);
-    const std::uint32_t* firstRow = w.imageBits + std::size_t(r.y0) * surfaceWidth;
+    int width = surfaceWidth * w.scale;
+    BITMAPINFO info = imageFormat(width, rows);
+    const std::uint32_t* firstRow = w.imageBits + std::size_t(r.y0) * std::size_t(width);
     SetDIBitsToDevice(dc, r.x0, r.y0, DWORD(r.x1 - r.x0), DWORD(rows), r.x0, 0, 0, UINT(rows), firstRow, &info,
                       DIB_RGB_COLORS);
 }
 
+// ---- the scale ------------------------------------------------------------
+
+// The DIB section for scale k; the old one stays when the new one cannot be
+// made. "" on success, else the reason.
+std::string makeImage(SystemWindow& w, int scale) {
+    BITMAPINFO info = imageFormat(surfaceWidth * scale, surfaceHeight * scale);
+    void* bits = nullptr;
+    HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (image == nullptr) return lastErrorText("CreateDIBSection");
+    if (w.image != nullptr) DeleteObject(w.image);
+    w.image = image;
+    w.imageBits = static_cast<std::uint32_t*>(bits);
+    w.scale = scale;
+    if (scale == 1)
+        w.unscaled = {};
+    else
+        w.unscaled.resize(std::size_t(surfaceWidth) * surfaceHeight);
+    return "";
+}
+
+// Goes over to scale k, whose image the next presentation fills whole. A
+// scale whose image cannot be made leaves the window at the one it has.
+void setScale(SystemWindow& w, int scale) {
+    if (scale != w.scale) (void)makeImage(w, scale);
+}
+
+// GetDpiForWindow exists from Windows 10 1607 on; looked up at run time, as
+// AdjustWindowRectExForDpi below. Before it, the screen's DPI is the
+// system's, which the window's device context reports.
+UINT windowDpi(HWND window) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const GetDpi found = [] {
+        HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        FARPROC address = user32 ? GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+        return reinterpret_cast<GetDpi>(reinterpret_cast<void*>(address));
+    }();
+    if (found)
+        if (UINT dpi = found(window)) return dpi;
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    if (HDC dc = GetDC(window)) {
+        dpi = UINT(GetDeviceCaps(dc, LOGPIXELSX));
+        ReleaseDC(window, dc);
+    }
+    return dpi;
+}
+
+// A window position in client pixels, handed on in image pixels.
+void pointerAt(SystemWindow& w, int x, int y) {
+    pointerMoved(*w.surface, windowToImage(x, w.scale), windowToImage(y, w.scale));
+}
+
 // ---- window geometry ------------------------------------------------------
 
-// Makes the client area exactly 640 × 256, whatever the frame measures at the
-// window's DPI (measured, not computed, so no DPI arithmetic can be off), and
-// remembers that outer size for limitSize.
+// Makes the client area exactly 640k × 256k, whatever the frame measures at
+// the window's DPI (measured, not computed, so no DPI arithmetic can be
+// off), and remembers that outer size for limitSize. `centre`: in the work
+// area of the monitor the window is on (not the primary one, and clear of
+// the taskbar wherever it is).
 void fitClientArea(SystemWindow& w, bool centre) {
     RECT frame{}, client{};
     GetWindowRect(w.window, &frame);
     GetClientRect(w.window, &client);
-    int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth;
-    int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight;
+    int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth * w.scale;
+    int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight * w.scale;
     w.frameSize = {width, height};
     int x = frame.left, y = frame.top;
-    if (centre) {
-        RECT work{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (centre && GetMonitorInfoW(MonitorFromWindow(w.window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
         x = work.left + ((work.right - work.left) - width) / 2;
         y = work.top + ((work.bottom - work.top) - height) / 2;
     }
     SetWindowPos(w.window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Neither maximising nor restoring may give another size: the largest and
-// the smallest size are both the fitted one, and a maximised window stays
-// where it was. (Measured here it would be wrong while the window is
-// minimised, so the size fitClientArea found is used.)
+// No resize may give another size: the largest and the smallest size are
+// both the fitted one, which is also all a maximised window (should another
+// program maximise it) may have. (Measured here it would be wrong while the
+// window is minimised, so the size fitClientArea found is used.)
 void limitSize(const SystemWindow& w, MINMAXINFO& limits) {
     if (w.frameSize.x == 0) return;  // not fitted yet
     limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = w.frameSize;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (GetWindowPlacement(w.window, &placement))
-        limits.ptMaxPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
 }
 
 // AdjustWindowRectExForDpi exists from Windows 10 1607 on; looked up at run
@@ -188,21 +249,45 @@ AdjustForDpi adjustWindowRectExForDpi() {
     return found;
 }
 
-// The window has reached a monitor of another DPI (the manifest makes the
-// program per-monitor aware, so Windows never stretches the image): it goes
-// where Windows suggests, with the frame of the new DPI around a client area
-// of exactly 640 × 256, measured again afterwards.
-void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
-    RECT frame{0, 0, surfaceWidth, surfaceHeight};
+// The outer size of a window whose client area is the image at `dpi`'s
+// scale, with the frame of that DPI; nothing where the system cannot say.
+std::optional<SIZE> frameSizeForDpi(UINT dpi) {
+    int scale = scaleForDpi(int(dpi));
+    RECT frame{0, 0, surfaceWidth * scale, surfaceHeight * scale};
     AdjustForDpi adjust = adjustWindowRectExForDpi();
-    if (adjust && adjust(&frame, windowStyle, FALSE, 0, dpi))
-        w.frameSize = {frame.right - frame.left, frame.bottom - frame.top};
+    if (!adjust || !adjust(&frame, windowStyle, FALSE, 0, dpi)) return std::nullopt;
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// WM_GETDPISCALEDSIZE: the window is about to reach a monitor of another
+// DPI. Windows would scale its outer size linearly, which fits neither the
+// whole-number scale nor the new frame; the size the new DPI needs goes into
+// `size`, and Windows then suggests a rectangle of that size in
+// WM_DPICHANGED. false: let Windows scale.
+bool answerDpiScaledSize(UINT dpi, SIZE& size) {
+    std::optional<SIZE> needed = frameSizeForDpi(dpi);
+    if (!needed) return false;
+    size = *needed;
+    return true;
+}
+
+// The window has reached a monitor of another DPI (the manifest makes the
+// program per-monitor aware, so Windows never stretches the image): the
+// scale follows the DPI, and the window goes to the rectangle Windows
+// suggests, with the frame of the new DPI around a client area of exactly
+// 640k × 256k, measured again afterwards; then the whole image is due again.
+void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
+    setScale(w, scaleForDpi(int(dpi)));
+    std::optional<SIZE> needed = frameSizeForDpi(dpi);
+    if (needed && w.scale == scaleForDpi(int(dpi)))
+        w.frameSize = {needed->cx, needed->cy};
     else
         w.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};
     // frameSize first: limitSize holds every resize to it.
     SetWindowPos(w.window, nullptr, suggested.left, suggested.top, w.frameSize.x, w.frameSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     fitClientArea(w, false);
+    windowExposed(*w.thread, w);
 }
 
 // ---- the screen saver -----------------------------------------------------
@@ -266,12 +351,12 @@ void notePointerNow(SystemWindow& w) {
     POINT p{};
     if (!GetCursorPos(&p) || WindowFromPoint(p) != w.window) return;
     ScreenToClient(w.window, &p);
-    pointerMoved(*w.surface, p.x, p.y);
+    pointerAt(w, p.x, p.y);
     trackLeave(w);
 }
 
 void onPointerMove(SystemWindow& w, LPARAM position) {
-    pointerMoved(*w.surface, GET_X_LPARAM(position), GET_Y_LPARAM(position));
+    pointerAt(w, GET_X_LPARAM(position), GET_Y_LPARAM(position));
     trackLeave(w);
 }
 
@@ -386,10 +471,17 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             if (swallowKeyMenu(wParam, lParam) || refuseScreenSaver(*w, wParam)) return 0;
             break;
         case WM_ENDSESSION:
-            if (wParam) restoreScreenSaver();  // the process may be ended without another word
+            if (!wParam) return 0;  // the session goes on
+            restoreScreenSaver();   // the process may be ended without another word
+            // The Restart Manager asks the program to end (an installer
+            // replacing it, say): as the close button, so that the port is
+            // closed and the program ends with status 0.
+            if (lParam & ENDSESSION_CLOSEAPP) queueCloseEntry(s);
             return 0;
         case WM_CLOSE: queueCloseEntry(s); return 0;  // the window stays open
         case WM_GETMINMAXINFO: limitSize(*w, *reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+        case WM_GETDPISCALEDSIZE:
+            return answerDpiScaledSize(UINT(wParam), *reinterpret_cast<SIZE*>(lParam)) ? TRUE : FALSE;
         case WM_DPICHANGED: followDpi(*w, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
         default: break;
     }
@@ -409,15 +501,6 @@ bool registerClass() {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-std::string makeImage(SystemWindow& w) {
-    BITMAPINFO info = imageFormat(surfaceWidth, surfaceHeight);
-    void* bits = nullptr;
-    w.image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (w.image == nullptr) return lastErrorText("CreateDIBSection");
-    w.imageBits = static_cast<std::uint32_t*>(bits);
-    return "";
-}
-
 void closeWakeEvent(SystemWindow& w) {
     if (w.wake != nullptr) CloseHandle(w.wake);
     w.wake = nullptr;
@@ -426,10 +509,12 @@ void closeWakeEvent(SystemWindow& w) {
 // The class, the image, the window; "" on success, else the reason.
 std::string openWindow(SystemWindow& w, const std::string& title) {
     if (!registerClass()) return lastErrorText("RegisterClassEx");
-    if (std::string why = makeImage(w); !why.empty()) return why;
+    if (std::string why = makeImage(w, 1); !why.empty()) return why;
     w.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &w);
     if (w.window == nullptr) return lastErrorText("CreateWindowEx");
+    // The scale of the monitor the window was made on, before it is sized.
+    setScale(w, scaleForDpi(int(windowDpi(w.window))));
     // No input method for the window: a key must reach it as a key, not
     // start a composition.
     ImmAssociateContext(w.window, nullptr);
@@ -491,10 +576,15 @@ void waitForEvents(SystemWindow& w, int timeoutMs) {
 
 WindowImage windowImage(SystemWindow& w) {
     GdiFlush();  // GDI must be done with the image before it is written
-    return {w.imageBits, surfaceWidth};
+    if (w.scale == 1) return {w.imageBits, surfaceWidth};
+    return {w.unscaled.data(), surfaceWidth};
 }
 
 void showRect(SystemWindow& w, PixelRect r) {
+    if (w.scale != 1) {
+        scaleRect(w.unscaled.data(), surfaceWidth, r, w.scale, w.imageBits, surfaceWidth * w.scale);
+        r = scaledRect(r, w.scale);
+    }
     if (HDC dc = GetDC(w.window)) {
         drawRect(w, dc, r);
         ReleaseDC(w.window, dc);

@@ -2,16 +2,19 @@
 //
 // The port is opened for overlapped I/O although the program writes one
 // message at a time and waits for each write: only an overlapped write can be
-// given up after a bound. A port whose write time-outs are zero (the usual
-// default, which the open leaves as it is) would otherwise block the
-// program's only thread for good on a board that stops reading, and the
-// window could no longer be ended by a key or the close button.
+// given up after a bound. Every open sets the port's write time-outs to none
+// (see linkTimeouts), so a write would otherwise block the program's only
+// thread for good on a board that stops reading, and the window could no
+// longer be ended by a key or the close button.
 #include "link/serial_win32.h"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/utf16_win32.h"
 
@@ -22,30 +25,43 @@ constexpr DWORD fallbackQueueSize = 16384;
 // How long a cancelled write may take to come back from the driver.
 constexpr DWORD cancelBoundMs = 1000;
 
-bool setQueueSizes(HANDLE port) {
+// The receive queue size asked for, or nothing when the driver refused.
+std::optional<DWORD> setQueueSizes(HANDLE port, const CommCalls& calls) {
     COMMPROP properties{};
-    if (!GetCommProperties(port, &properties)) return false;
-    return SetupComm(port, queueSizeFor(properties.dwCurrentRxQueue, properties.dwMaxRxQueue),
-                     queueSizeFor(properties.dwCurrentTxQueue, properties.dwMaxTxQueue)) != 0;
+    if (!calls.getCommProperties(port, &properties)) return std::nullopt;
+    DWORD receive = queueSizeFor(properties.dwCurrentRxQueue, properties.dwMaxRxQueue);
+    if (!calls.setupComm(port, receive, queueSizeFor(properties.dwCurrentTxQueue, properties.dwMaxTxQueue)))
+        return std::nullopt;
+    return receive;
 }
 
-// The time-outs stay as the port has them; a port that cannot even report
-// them is not one to rely on.
-bool timeoutsReadable(HANDLE port) {
-    COMMTIMEOUTS timeouts{};
-    return GetCommTimeouts(port, &timeouts) != 0;
+bool setTimeouts(HANDLE port, const CommCalls& calls) {
+    COMMTIMEOUTS timeouts = linkTimeouts();
+    return calls.setCommTimeouts(port, &timeouts) != 0;
 }
 
-bool setLine(HANDLE port, std::uint32_t speed) {
+bool setLine(HANDLE port, std::uint32_t speed, DWORD receiveQueue, const CommCalls& calls) {
     DCB dcb{};
     dcb.DCBlength = sizeof(dcb);
-    if (!GetCommState(port, &dcb)) return false;
+    if (!calls.getCommState(port, &dcb)) return false;
     applyLineSettings(dcb, speed);
-    return SetCommState(port, &dcb) != 0;
+    fitFlowControlLimits(dcb, receiveQueue);
+    return calls.setCommState(port, &dcb) != 0;
 }
 
-bool configure(HANDLE port, std::uint32_t speed) {
-    return setQueueSizes(port) && timeoutsReadable(port) && setLine(port, speed);
+// The ports on which a write was given up on and that are not closed yet.
+// One link is open at a time; the lock is there because nothing here says
+// which thread writes and which closes.
+std::mutex givenUpLock;
+std::vector<HANDLE> portsWithWritesGivenUp;
+
+// Whether a write on `port` was given up on; forgets the port.
+bool takeWriteGivenUp(HANDLE port) {
+    std::lock_guard guard(givenUpLock);
+    auto found = std::find(portsWithWritesGivenUp.begin(), portsWithWritesGivenUp.end(), port);
+    if (found == portsWithWritesGivenUp.end()) return false;
+    portsWithWritesGivenUp.erase(found);
+    return true;
 }
 
 // One write in flight. It lives on the heap because the driver owns it until
@@ -63,6 +79,7 @@ bool finishWrite(HANDLE port, WriteRequest& request, SerialClock::time_point dea
     HANDLE waitedOn[2] = {done, giveWay};
     DWORD count = giveWay != nullptr ? 2 : 1;
     if (WaitForMultipleObjects(count, waitedOn, FALSE, DWORD(millisecondsLeft(deadline))) == WAIT_OBJECT_0) return true;
+    noteWriteGivenUp(port);
     CancelIoEx(port, &request.overlapped);
     return WaitForSingleObject(done, cancelBoundMs) == WAIT_OBJECT_0;
 }
@@ -119,6 +136,8 @@ OpenFailure failureFrom(DWORD error) {
 
 }  // namespace
 
+const CommCalls systemCommCalls{GetCommProperties, SetupComm, SetCommTimeouts, GetCommState, SetCommState, PurgeComm};
+
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& /*linkFolder*/) {
     return "\\\\.\\COM" + std::to_string(portNumber);
 }
@@ -140,8 +159,12 @@ void applyLineSettings(DCB& dcb, std::uint32_t speed) {
     dcb.fInX = FALSE;
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;  // RTS tells the board whether we have room; CTS holds nothing back
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;    // raised by hand right after
+    // RTS kept raised, as on Linux. In handshake mode it would follow the
+    // receive queue, which nothing reads; and drivers whose chips have one
+    // flow-control mode for both lines turn that into RTS/CTS flow control,
+    // under which an unconnected CTS holds back every byte.
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;  // raised by hand right after
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
@@ -154,6 +177,36 @@ void applyLineSettings(DCB& dcb, std::uint32_t speed) {
     }
 }
 
+COMMTIMEOUTS linkTimeouts() {
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;  // with both read totals 0: a read returns at once
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;  // both 0: no write time-out
+    timeouts.WriteTotalTimeoutConstant = 0;
+    return timeouts;
+}
+
+void fitFlowControlLimits(DCB& dcb, DWORD receiveQueue) {
+    if (DWORD(dcb.XonLim) + DWORD(dcb.XoffLim) <= receiveQueue) return;
+    dcb.XonLim = dcb.XoffLim = WORD(std::min<DWORD>(receiveQueue / 4, 0xFFFF));
+}
+
+bool configurePort(HANDLE port, std::uint32_t speed, const CommCalls& calls) {
+    std::optional<DWORD> receiveQueue = setQueueSizes(port, calls);
+    return receiveQueue && setTimeouts(port, calls) && setLine(port, speed, *receiveQueue, calls);
+}
+
+void noteWriteGivenUp(HANDLE port) {
+    std::lock_guard guard(givenUpLock);
+    if (std::find(portsWithWritesGivenUp.begin(), portsWithWritesGivenUp.end(), port) == portsWithWritesGivenUp.end())
+        portsWithWritesGivenUp.push_back(port);
+}
+
+void purgeIfWriteGivenUp(HANDLE port, const CommCalls& calls) {
+    if (takeWriteGivenUp(port)) calls.purgeComm(port, PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
 std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
     // No sharing: a port another program holds fails here.
     HANDLE port = CreateFileW(widened(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -162,7 +215,7 @@ std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, O
         failure = failureFrom(GetLastError());
         return -1;
     }
-    if (!configure(port, speed)) {
+    if (!configurePort(port, speed, systemCommCalls)) {
         failure = {OpenFault::settingsRefused, {}};
         CloseHandle(port);
         return -1;
@@ -192,4 +245,8 @@ void discardSerialOutput(std::intptr_t handle) {
     PurgeComm(reinterpret_cast<HANDLE>(handle), PURGE_TXABORT | PURGE_TXCLEAR);
 }
 
-void closeSerialDevice(std::intptr_t handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
+void closeSerialDevice(std::intptr_t handle) {
+    HANDLE port = reinterpret_cast<HANDLE>(handle);
+    purgeIfWriteGivenUp(port, systemCommCalls);
+    CloseHandle(port);
+}

@@ -83,25 +83,69 @@ class SixteenBitDisplayTest(unittest.TestCase):
     display's format rectangle by rectangle."""
 
     def test_field_and_readout_survive_the_conversion(self):
-        x = harness.XServer(screen="1024x768x16")
+        # At scale 2 the staging image is scaled into blocks of the program's
+        # own first, then converted.
+        for scale in (1, 2):
+            with self.subTest(GDK_SCALE=scale):
+                self.field_and_readouts_at(scale)
+                self.doCleanups()
+
+    def field_and_readouts_at(self, scale):
+        x = harness.XServer(screen="1600x900x16")
         self.addCleanup(x.close)
         pty = harness.PtyPort()
         self.addCleanup(pty.close)
-        program = harness.Program(x.env, port=pty)
+        program = harness.Program(x.env, port=pty, extra_env={"GDK_SCALE": str(scale)})
         self.addCleanup(harness.end_program, self, program)
         win = harness.Session(x, pty, program).window()
-        self.assertEqual(win.size(), (640, 256))
-        win.wait_for_image(at_16_bits(fm.colour_field()), FIELD_DEADLINE, "the whole colour field at 16 bits")
+        self.assertEqual(win.size(), (640 * scale, 256 * scale))
+        win.wait_for_image(at_16_bits(fm.scaled(fm.colour_field(), fm.WIDTH, scale)), FIELD_DEADLINE,
+                           "the whole colour field at 16 bits")
         # A pick redraws only the readout's rectangle: its conversion must
         # land where it belongs and leave the rest of the field alone.
         # A long readout, then a short one whose blanks wipe the rest.
         sent = []
         for px, py in ((300, 100), (5, 250)):
             text = fm.colour_text(fm.field_colour(px, py))
-            win.click_at(px, py)
-            win.wait_for_image(at_16_bits(fm.field_with_readout(text)), what="the readout of %s at 16 bits" % text)
+            win.click_at(px * scale, py * scale)
+            win.wait_for_image(at_16_bits(fm.scaled(fm.field_with_readout(text), fm.WIDTH, scale)),
+                               what="the readout of %s at 16 bits" % text)
             sent.append(text.encode())
             self.assertEqual(pty.wait_messages(len(sent)), sent)
+
+
+class ScaleTest(unittest.TestCase):
+    """GDK_SCALE, the whole-number scale an X11 desktop states: each field
+    pixel a k x k block, the pointer mapped back to field pixels."""
+
+    def test_gdk_scale_2_shows_the_field_in_2x2_blocks_and_a_click_maps_back(self):
+        # A screen the doubled window fits on, frame and all.
+        s = harness.start(self, extra_env={"GDK_SCALE": "2"}, screen="1600x900x24")
+        win = s.window()
+        harness.assert_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
+        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
+                           "the colour field in 2 x 2 blocks")
+        # Any window pixel of a block picks the block's field pixel; (0, 0)
+        # first, before a readout covers it.
+        picks = [((0, 0), (1, 0)), ((300, 100), (601, 201)), ((10, 20), (20, 41)), ((639, 200), (1279, 401))]
+        for (x, y), (wx, wy) in picks:
+            win.click_at(wx, wy)
+        expected = [fm.colour_text(fm.field_colour(x, y)).encode() for (x, y), _ in picks]
+        self.assertEqual(s.port.wait_messages(len(picks)), expected)
+        last = fm.colour_text(fm.field_colour(639, 200))
+        win.wait_for_image(fm.scaled(fm.field_with_readout(last), fm.WIDTH, 2),
+                           what="the readout of %s in 2 x 2 blocks" % last)
+
+    def test_without_a_usable_gdk_scale_the_window_is_as_at_scale_1(self):
+        for value in (None, "abc", "0", "", "1.5", "-2"):
+            with self.subTest(GDK_SCALE=value):
+                s = harness.start(self, extra_env=None if value is None else {"GDK_SCALE": value})
+                win = s.window()
+                harness.assert_fixed_and_centred(self, win)
+                win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+                win.click_at(300, 100)
+                self.assertEqual(s.port.wait_messages(1), [fm.colour_text(fm.field_colour(300, 100)).encode()])
+                self.doCleanups()
 
 
 def absent_display():

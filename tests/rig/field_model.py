@@ -15,7 +15,7 @@ import struct
 
 __all__ = ["CELL", "HEIGHT", "READOUT_CELLS", "WIDTH", "channel_levels", "colour_field", "colour_text",
            "crop", "field_colour", "field_with_readout", "load_glyphs", "paste", "readout_pixels",
-           "text_pixels", "text_screen"]
+           "scaled", "text_pixels", "text_screen"]
 
 WIDTH, HEIGHT = 640, 256
 CELL = 8
@@ -129,3 +129,12 @@ def paste(data, width, x0, y0, patch, w):
         start = ((y0 + row) * width + x0) * 3
         out[start:start + w * 3] = patch[row * w * 3:(row + 1) * w * 3]
     return bytes(out)
+
+
+def scaled(data, width, k):
+    """An RGB image `width` pixels wide with each pixel a k x k block."""
+    rows = []
+    for start in range(0, len(data), width * 3):
+        row = b"".join(data[p:p + 3] * k for p in range(start, start + width * 3, 3))
+        rows.extend([row] * k)
+    return b"".join(rows)

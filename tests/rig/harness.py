@@ -178,7 +178,7 @@ def clean_env(extra=None):
     folder that does not exist, plus `extra`."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                 "SDL_DISKAUDIOFILE", "XAUTHORITY"):
+                 "SDL_DISKAUDIOFILE", "XAUTHORITY", "GDK_SCALE"):
         env.pop(name, None)
     # The user's own settings folder (~/.config/huelink) must not stand in
     # for a settings file a test leaves out; a test that wants one sets it.
@@ -761,18 +761,19 @@ class Window:
         self.x.tool("xdotool", "key", *names)
 
 
-def assert_fixed_and_centred(test, win):
-    """That `win` is the program's 640 x 256 client area, asks the window
-    manager for exactly that size (not resizable, no sizing border,
-    maximising keeps it), and stands centred on the 1024 x 768 screen, give
-    or take the frame."""
-    test.assertEqual(win.size(), (640, 256))
+def assert_fixed_and_centred(test, win, size=(640, 256), screen=(1024, 768)):
+    """That `win`'s client area is `size` (width, height; the program's
+    640 x 256 unless scaled), that it asks the window manager for exactly
+    that size (not resizable, no sizing border, maximising keeps it), and
+    stands centred on a screen of `screen`, give or take the frame."""
+    width, height = size
+    test.assertEqual(win.size(), size)
     hints = win.prop("WM_NORMAL_HINTS")
-    test.assertRegex(hints, r"minimum size: 640 by 256")
-    test.assertRegex(hints, r"maximum size: 640 by 256")
+    test.assertRegex(hints, r"minimum size: %d by %d" % size)
+    test.assertRegex(hints, r"maximum size: %d by %d" % size)
     x, y = win.position()
-    test.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
-    test.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+    test.assertLessEqual(abs(x + width // 2 - screen[0] // 2), 40, (x, y))
+    test.assertLessEqual(abs(y + height // 2 - screen[1] // 2), 40, (x, y))
 
 
 def find_window(x, program, name="huelink", timeout=DEADLINE):
@@ -820,11 +821,11 @@ class Session:
 
 
 def start(test, ini=b"COM1:9600\n", port=True, name="huelink", files=None,
-          extra_env=None, window_manager=True):
-    """Starts an X server, openbox, a pty port (unless port=False) and the
-    program for `test` (a unittest.TestCase), registering their teardown
-    with test.addCleanup. Returns a Session."""
-    x = XServer(window_manager=window_manager)
+          extra_env=None, window_manager=True, screen="1024x768x24"):
+    """Starts an X server (its screen `screen`), openbox, a pty port (unless
+    port=False) and the program for `test` (a unittest.TestCase), registering
+    their teardown with test.addCleanup. Returns a Session."""
+    x = XServer(window_manager=window_manager, screen=screen)
     test.addCleanup(x.close)
     pty = PtyPort() if port else None
     if pty:

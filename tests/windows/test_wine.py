@@ -96,6 +96,22 @@ def screen_saver(set_to=None):
     return int(done.stdout)
 
 
+def end_session(ending, reason):
+    """Sends huelink's window WM_QUERYENDSESSION, then WM_ENDSESSION with
+    wParam `ending` (0 or 1) and lParam `reason`, as Windows does."""
+    probe = os.path.join(os.path.dirname(harness.PROGRAM), "end_session_probe.exe")
+    env = dict(x_server.env)
+    env.update(prefix.env)
+    done = subprocess.run(["wine", probe, str(ending), str(reason)], env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    if done.returncode != 0:
+        raise RuntimeError("%s failed (%d)" % (probe, done.returncode))
+
+
+ENDSESSION_CLOSEAPP = 0x1
+MWM_HINTS_FUNCTIONS, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 0x1, 0x8, 0x10
+
+
 def report_screen(first_line):
     return fm.text_screen([first_line, " Check huelink.ini", " for COM port number and speed",
                            " Check Arduino connection"])
@@ -115,6 +131,12 @@ class WindowTest(unittest.TestCase):
         win = s.window()
         self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
         harness.assert_fixed_and_centred(self, win)
+        # No maximise button: Wine passes the window's buttons on to the
+        # window manager as Motif functions (flags, functions, ...).
+        motif = [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", win.prop("_MOTIF_WM_HINTS"))]
+        self.assertTrue(motif[0] & MWM_HINTS_FUNCTIONS, motif)
+        self.assertFalse(motif[1] & MWM_FUNC_MAXIMIZE, "a maximise button")
+        self.assertTrue(motif[1] & MWM_FUNC_MINIMIZE, "no minimise button")
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
     def test_minimise_and_restore_keep_field_and_readout_and_a_click_picks(self):
@@ -175,6 +197,18 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(s.port.wait_messages(1), [text.encode()])
         win.wait_for_image(fm.field_with_readout(text), what="the readout of the second click")
 
+    def test_the_restart_manager_asking_it_to_close_ends_it_with_status_0(self):
+        s = field_shown(self)
+        # A session end that is called off ends nothing.
+        end_session(0, ENDSESSION_CLOSEAPP)
+        win = s.window()
+        win.click_at(10, 10)
+        self.assertEqual(s.port.wait_messages(1), [fm.colour_text(fm.field_colour(10, 10)).encode()])
+        self.assertTrue(s.program.running())
+        # Then the Restart Manager's: the close entry, the port closed.
+        end_session(1, ENDSESSION_CLOSEAPP)
+        self.assertEqual(s.program.wait_exit(), 0)
+
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
@@ -230,7 +264,10 @@ class LinkTest(unittest.TestCase):
         self.assertTrue(cflag & termios.CLOCAL, "no carrier may be waited for")
         self.assertFalse(oflag & termios.OPOST, "a line feed must leave as the single byte 0x0A")
         self.assertFalse(iflag & (termios.IXON | termios.IXOFF))
-        # CRTSCTS is not checked: Wine maps the RTS handshake onto it.
+        # RTS is kept raised, not in handshake mode, which Wine (as drivers
+        # whose chips have one mode for both lines) turns into RTS/CTS flow
+        # control: CTS would then hold back every byte.
+        self.assertFalse(cflag & termios.CRTSCTS, "CTS would hold transmission back")
 
         win = s.window()
         win.click_at(0, 0, hold=0.3)
@@ -437,6 +474,57 @@ class KeyTest(unittest.TestCase):
         # that the keys arrived.)
         win.key("a")
         self.assertEqual(s.program.wait_exit(), 0)
+
+
+class ScaleTest(unittest.TestCase):
+    """A screen of 192 DPI (200 %): each field pixel a 2 x 2 block, the
+    pointer mapped back to field pixels. A prefix and an X server of its own,
+    whose screen the doubled window fits on: Wine's desktop process stays
+    with the X server it first met, and the DPI holds for the whole prefix."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = harness.XServer(screen="1600x900x24")
+        try:
+            cls.prefix = wine_rig.WinePrefix(cls.x.env)
+        except BaseException:
+            cls.x.close()
+            raise
+        env = dict(cls.x.env)
+        env.update(cls.prefix.env)
+        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                        "/d", "192", "/f"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix.close()
+        cls.x.close()
+
+    def test_at_192_dpi_the_field_shows_in_2x2_blocks_and_a_click_picks_its_block(self):
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        self.prefix.map_port(3, pty.slave_path)
+        self.addCleanup(self.prefix.unmap_port, 3)
+        program = wine_rig.WineProgram(self.prefix, self.x.env)
+        self.addCleanup(program.close)
+        s = harness.Session(self.x, pty, program)
+        win = s.window()
+        harness.assert_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
+        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
+                           "the colour field in 2 x 2 blocks")
+        # A click at (2x + 1, 2y + 1), and at the other corners of blocks,
+        # sends field pixel (x, y); (0, 0) first, before a readout covers it.
+        picks = [((0, 0), (1, 1)), ((300, 100), (601, 201)), ((10, 20), (20, 41)), ((639, 200), (1279, 400))]
+        for _, (wx, wy) in picks:
+            win.click_at(wx, wy)
+        self.assertEqual(pty.wait_messages(len(picks)),
+                         [fm.colour_text(fm.field_colour(x, y)).encode() for (x, y), _ in picks])
+        last = fm.colour_text(fm.field_colour(639, 200))
+        win.wait_for_image(fm.scaled(fm.field_with_readout(last), fm.WIDTH, 2),
+                           what="the readout of %s in 2 x 2 blocks" % last)
+        win.key("a")
+        self.assertEqual(program.wait_exit(), 0)
 
 
 class NoDisplayTest(unittest.TestCase):

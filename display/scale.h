@@ -1,0 +1,44 @@
+// The whole-number scale at which the window shows its image. On a dense
+// screen each image pixel is shown as a k × k block of screen pixels, so the
+// window keeps the size users expect and stays sharp: the image itself stays
+// 640 × 256 and is never resampled, and everything the program reads and
+// writes (the pointer, the pick, the readout) stays in image pixels.
+//
+// Platform-free; each window system finds its k (Windows from the monitor's
+// DPI, Linux from GDK_SCALE) and uses the rest as it is.
+#pragma once
+
+#include <cstdint>
+
+#include "display/surface_feed.h"
+
+// The largest scale shown: 5120 × 2048, as wide as the widest screens.
+// Beyond it the image would outgrow any screen and its memory would run
+// into hundreds of megabytes.
+constexpr int maxScale = 8;
+
+// k = (dpi + 48) / 96 in whole numbers, at least 1 and at most maxScale:
+// 96–143 DPI → 1, 144–239 → 2, 240–335 → 3. The half-way points round up,
+// so 150 % (144 DPI) already doubles.
+int scaleForDpi(int dpi);
+
+// The scale an X11 desktop states in GDK_SCALE: a whole number 1 …
+// maxScale written as plain decimal digits. Anything else (no variable,
+// empty, 0, a sign, blanks, a fraction, letters, larger) gives 1.
+int scaleFromText(const char* text);
+
+// The image coordinate a window coordinate falls on at scale k, by whole
+// division rounded down: every screen pixel of a block gives that block's
+// image pixel, and a position left of or above the window stays negative
+// (outside) instead of being rounded into column or row 0.
+int windowToImage(int windowCoordinate, int scale);
+
+// The screen pixels that image rectangle `r` covers at scale k.
+PixelRect scaledRect(PixelRect r, int scale);
+
+// Copies image rectangle `r` of `image` (rows `imagePitch` pixels apart) into
+// `target` at scale k, each pixel a k × k block, exactly: `target` is the
+// scaled image, rows `targetPitch` pixels apart, and only scaledRect(r, k)
+// of it is written.
+void scaleRect(const std::uint32_t* image, int imagePitch, PixelRect r, int scale, std::uint32_t* target,
+               int targetPitch);
