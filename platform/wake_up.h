@@ -1,13 +1,15 @@
-// A wake-up: a latch that any thread raises once and that a wait on a device
-// of the system's own watches beside that device (the serial port's write
-// waits on both). One file per system implements it (wake_up_posix.cpp:
-// an eventfd, readable once raised; wake_up_win32.cpp: a manual-reset event).
-// Once raised it stays raised.
+// A wake-up: a latch that any thread raises and that a wait on a device of
+// the system's own watches beside that device (the serial port's write waits
+// on both, the display thread's wait on Linux on the X connection and its
+// own). One file per system implements it (wake_up_posix.cpp: an eventfd,
+// readable once raised; wake_up_win32.cpp: a manual-reset event). Once raised
+// it stays raised until its owner lowers it.
 //
 //   makeWakeUp     a new one, not raised; without a handle on failure
-//   raiseWakeUp    raises it for good
-//   wakeUpRaised   whether it is raised
+//   raiseWakeUp    raises it
+//   lowerWakeUp    lowers it again, for the next raise
 //   releaseWakeUp  gives the handle back
+//   wakeUpRaised   whether it is raised (wake_up_testing.h: for the tests)
 //
 // Threads: raiseWakeUp from any thread (and a signal handler on Linux); the
 // others from the thread that owns the wake-up.
@@ -25,6 +27,15 @@ struct WakeUp {
 // make one.
 WakeUp makeWakeUp();
 
-// Raises `w` for good. Safe from any thread, and on Linux from a signal
-// handler; does nothing without a handle.
+// Raises `w` until it is lowered. Safe from any thread, and on Linux from a
+// signal handler; does nothing without a handle.
 void raiseWakeUp(const WakeUp& w);
+
+// Lowers `w`: a wait beside it waits again until the next raise. A raise
+// that comes while it is being lowered is either lowered with it or seen by
+// the next wait, never lost, so the owner looks at what it was woken for only
+// after lowering. Does nothing without a handle.
+void lowerWakeUp(const WakeUp& w);
+
+// Gives the handle back; `w` is then without one.
+void releaseWakeUp(WakeUp& w);
