@@ -2,17 +2,31 @@
 // to SDL, and every SDL call in it runs on the display thread, which owns SDL
 // from SDL_Init to SDL_Quit (see display/window_system.h).
 //
-// Other threads wake the display thread through SDL_PushEvent, which is
-// thread safe, and never call SDL otherwise. Besides what the display thread
-// schedules, the window has a deadline of its own (windowDeadline) while the
-// audio device is open: it is closed once a beep has played.
+// Besides what the display thread schedules, the window has a deadline of its
+// own (windowDeadline) while the audio device is open: it is closed once a
+// beep has played.
+//
+// Waiting on X11. SDL's own wait (SDL_WaitEvent) lets SDL_PushEvent, and the
+// events SDL itself queues while it waits, wake it with a message to the
+// window sent over a second X connection of SDL's. Nothing orders that
+// connection's requests with the window's destruction on the first: when the
+// X server takes a wake-up only after the window is gone, it answers
+// BadWindow, and Xlib's default handler, reading that answer when SDL closes
+// the connection, ends the process with status 1. So on X11 the display
+// thread waits by itself, with poll() on the X connection and on a wake-up
+// of its own (platform/wake_up.h) that other threads raise; SDL never waits,
+// and so sends no wake-ups, and no other thread calls SDL at all. Other video
+// drivers (Wayland) keep SDL's wait, and other threads wake it through
+// SDL_PushEvent.
 //
 // GDK_SCALE, the whole-number scale an X11 desktop states for its programs,
 // gives the window's scale (display/scale.h): the window is 640k × 256k, each
 // image pixel a k × k block drawn here by hand, never by SDL's render
 // scaling, which may smooth.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +44,7 @@
 #include "display/keys.h"
 #include "display/scale.h"
 #include "display/window_system.h"
+#include "platform/wake_up.h"
 
 namespace {
 
@@ -157,6 +172,11 @@ struct SystemWindow {
     int scale = 1;              // each image pixel a scale × scale block of the window's
     bool suppressText = false;  // the last key-down was an Alt combination or queued its own entry
     Beeper beeper;
+
+    // On X11 the thread's own wait: the X connection, and the wake-up other
+    // threads raise. Without either, SDL's wait.
+    Display* xDisplay = nullptr;
+    WakeUp wake;
 
     // What windowImage gave out, for showRect.
     SDL_Surface* target = nullptr;
@@ -421,6 +441,54 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     return "";
 }
 
+// The X connection beneath the window; nullptr on any other video driver.
+Display* xConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+// Whether the thread waits by itself (on X11) rather than in SDL's wait.
+bool ownWait(const SystemWindow& w) { return w.wake.handle >= 0; }
+
+void startOwnWait(SystemWindow& w) {
+    w.xDisplay = xConnection(w.window);
+    if (w.xDisplay != nullptr) w.wake = makeWakeUp();
+}
+
+// One event from SDL's queue, once SDL has taken in what the window system
+// has sent. Pumping also sends out what Xlib still holds of our requests.
+bool takeEvent(SDL_Event& e) {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+}
+
+// Waits until the X server has sent something, the wake-up is raised or
+// `timeoutMs` has passed. Right after a pump that found nothing: SDL has then
+// read every event the connection had, so the socket shows the next one,
+// unless Xlib has queued some already (the queue is read here without Xlib's
+// lock, which is sound because only this thread uses this connection).
+void waitOnConnection(SystemWindow& w, int timeoutMs) {
+    if (QLength(w.xDisplay) > 0) return;
+    pollfd watched[2] = {{ConnectionNumber(w.xDisplay), POLLIN, 0}, {int(w.wake.handle), POLLIN, 0}};
+    poll(watched, 2, timeoutMs);
+    // Lowered before the display thread looks at its flags again.
+    if ((watched[1].revents & POLLIN) != 0) lowerWakeUp(w.wake);
+}
+
+// The thread's own wait: an event already queued, else one that comes
+// within the time-out.
+bool waitOwn(SystemWindow& w, int timeoutMs, SDL_Event& e) {
+    if (takeEvent(e)) return true;
+    waitOnConnection(w, timeoutMs);
+    return takeEvent(e);
+}
+
+bool waitInSdl(int timeoutMs, SDL_Event& e) {
+    return timeoutMs == noTimeout ? SDL_WaitEvent(&e) == 1 : SDL_WaitEventTimeout(&e, timeoutMs) == 1;
+}
+
 // Whether SDL's image of the window takes the image at `scale` as it is:
 // XRGB8888, large enough, written without locking.
 bool takesImageAsIs(const SDL_Surface& target, int scale) {
@@ -471,7 +539,9 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     w->thread = &thread;
     w->surface = &surface;
     why = openWindow(*w, title);
-    return why.empty() ? w.release() : nullptr;
+    if (!why.empty()) return nullptr;
+    startOwnWait(*w);
+    return w.release();
 }
 
 // On X11, SDL_ShowWindow returns only once the window manager has mapped the
@@ -489,7 +559,7 @@ std::optional<Clock::time_point> windowDeadline(SystemWindow& w) {
 
 void waitForEvents(SystemWindow& w, int timeoutMs) {
     SDL_Event e;
-    bool arrived = timeoutMs == noTimeout ? SDL_WaitEvent(&e) == 1 : SDL_WaitEventTimeout(&e, timeoutMs) == 1;
+    bool arrived = ownWait(w) ? waitOwn(w, timeoutMs, e) : waitInSdl(timeoutMs, e);
     if (arrived) handleEvent(w, e);
     Beeper& b = w.beeper;
     if (b.device != 0 && b.checkAt <= Clock::now()) checkAudio(b);
@@ -514,7 +584,11 @@ void showRect(SystemWindow& w, PixelRect r) {
 }
 
 // The wake-up carries nothing: the display thread's flags say what to do.
-void wakeWindow(SystemWindow&) {
+void wakeWindow(SystemWindow& w) {
+    if (ownWait(w)) {
+        raiseWakeUp(w.wake);
+        return;
+    }
     SDL_Event e{};
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
@@ -539,6 +613,7 @@ void stopWindow(SystemWindow* w) {
     SDL_DestroyWindow(w->window);
     if (w->cursor != nullptr) SDL_FreeCursor(w->cursor);
     SDL_Quit();
+    releaseWakeUp(w->wake);
     delete w;
 }
 

@@ -1,5 +1,5 @@
 // The wake-up on Linux: an eventfd, which poll() sees as readable from the
-// first raise on, since nothing ever reads its count back.
+// first raise on, until lowerWakeUp reads its count back.
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "platform/wake_up.h"
-#include "platform/wake_up_testing.h"
 
 WakeUp makeWakeUp() {
     int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -20,6 +19,14 @@ void raiseWakeUp(const WakeUp& w) {
     std::uint64_t one = 1;
     // Non-blocking: a count at its limit refuses the add, and is raised already.
     [[maybe_unused]] auto n = write(static_cast<int>(w.handle), &one, sizeof one);
+}
+
+// Reading an eventfd takes its whole count and sets it to zero; raises that
+// come later count anew.
+void lowerWakeUp(const WakeUp& w) {
+    if (w.handle < 0) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = read(static_cast<int>(w.handle), &count, sizeof count);  // non-blocking
 }
 
 bool wakeUpRaised(const WakeUp& w) {

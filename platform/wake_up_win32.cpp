@@ -1,11 +1,10 @@
 // The wake-up on Windows: a manual-reset event, which stays signalled from
-// the first raise on.
+// the first raise on until it is lowered.
 #include <windows.h>
 
 #include <initializer_list>
 
 #include "platform/wake_up.h"
-#include "platform/wake_up_testing.h"
 
 namespace {
 
@@ -20,6 +19,10 @@ WakeUp makeWakeUp() {
 
 void raiseWakeUp(const WakeUp& w) {
     if (w.handle != -1) SetEvent(eventOf(w));
+}
+
+void lowerWakeUp(const WakeUp& w) {
+    if (w.handle != -1) ResetEvent(eventOf(w));
 }
 
 bool wakeUpRaised(const WakeUp& w) { return w.handle != -1 && WaitForSingleObject(eventOf(w), 0) == WAIT_OBJECT_0; }

@@ -28,7 +28,7 @@
 
 #include "link/port_spec.h"
 #include "link/serial_testing.h"
-#include "platform/wake_up_testing.h"
+#include "platform/wake_up.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/scratch_dir.h"
 

@@ -1,6 +1,5 @@
-// The wake-up: a latch that one thread raises and another sees, on the
-// system's own object (an eventfd on Linux, an event on Windows).
-#include "platform/wake_up_testing.h"
+// The wake-up: a latch that one thread raises and another sees and lowers,
+// on the system's own object (an eventfd on Linux, an event on Windows).
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,17 @@ TEST_F(WakeUpTest, StartsLoweredAndOnceRaisedStaysRaised) {
     raiseWakeUp(w);
     EXPECT_TRUE(wakeUpRaised(w));
     EXPECT_TRUE(wakeUpRaised(w));  // looking does not lower it either
+    raiseWakeUp(w);
+    EXPECT_TRUE(wakeUpRaised(w));
+}
+
+TEST_F(WakeUpTest, LoweredItWaitsForTheNextRaise) {
+    raiseWakeUp(w);
+    raiseWakeUp(w);
+    lowerWakeUp(w);
+    EXPECT_FALSE(wakeUpRaised(w));  // every raise before the lowering is gone, not one of them
+    lowerWakeUp(w);                 // lowering a lowered one changes nothing
+    EXPECT_FALSE(wakeUpRaised(w));
     raiseWakeUp(w);
     EXPECT_TRUE(wakeUpRaised(w));
 }
@@ -71,12 +81,14 @@ TEST_F(WakeUpTest, EachWakeUpIsItsOwn) {
 TEST(WakeUpWithoutHandle, IsNeverRaisedAndTakesEveryCall) {
     WakeUp none;
     raiseWakeUp(none);
+    lowerWakeUp(none);
     EXPECT_FALSE(wakeUpRaised(none));
     releaseWakeUp(none);
     WakeUp released = makeWakeUp();
     releaseWakeUp(released);
     EXPECT_EQ(released.handle, -1);
     raiseWakeUp(released);  // never touches the handle given back
+    lowerWakeUp(released);
     EXPECT_FALSE(wakeUpRaised(released));
 }
 
