@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/wake_up.h"
+
 namespace {
 
 using namespace std::chrono_literals;
