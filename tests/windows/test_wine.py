@@ -25,6 +25,7 @@ import pe_resources
 import wine_rig
 from rig import field_model as fm
 from rig import harness
+from rig.project import project_facts, project_version
 
 FIELD_DEADLINE = 60.0
 # The bound of one message's writes at 10 bit/s, and "well under" it.
@@ -210,25 +211,6 @@ class WindowTest(unittest.TestCase):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
         self.assertEqual(s.program.wait_exit(), 0)
-
-
-def project_version():
-    """The version that CMakeLists.txt gives the project, as text."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
-        found = re.search(r"project\(\s*huelink\s+VERSION\s+([0-9.]+)", f.read())
-    return found.group(1)
-
-
-def project_facts():
-    """The set(name value) lines of cmake/project-facts.cmake, with ${name}
-    references to earlier ones filled in."""
-    facts = {}
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
-                           "project-facts.cmake")) as f:
-        for name, value in re.findall(r'(?m)^set\((\w+) ("[^"]*"|[^)]*)\)', f.read()):
-            value = re.sub(r"\$\{(\w+)\}", lambda m: facts[m.group(1)], value.strip('"'))
-            facts[name] = value
-    return facts
 
 
 def make_icon_drawing(size):
