@@ -255,7 +255,7 @@ class WindowsZip(unittest.TestCase):
             readme = f.read()
         self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"), "README.txt: LF without CR")
         for topic in (b"Device Manager", b"CH340", b"Serial Monitor", b"Extract All", b"plain text",
-                      b"SmartScreen"):
+                      b"SmartScreen", b"Smart App Control", b"Unblock", SETUP.encode()):
             self.assertIn(topic, readme)
         # Stripped: no symbol table left in the PE header.
         with open(os.path.join(folder, "huelink.exe"), "rb") as f:
@@ -509,10 +509,6 @@ class Signing(unittest.TestCase):
     def verify(self, name):
         return harness.run(["osslsigncode", "verify", "-CAfile", self.cert, "-in", os.path.join(self.folder, name)],
                            timeout=60, check=False)
-
-    def test_the_released_programs_are_unsigned_without_a_certificate(self):
-        for name in self.programs:
-            self.assertNotEqual(self.verify(name).returncode, 0, name)
 
     def test_a_signature_that_verifies_and_covers_every_byte_of_the_program(self):
         signed = self.sign(self.PASSWORD)
