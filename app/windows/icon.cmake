@@ -13,7 +13,7 @@ set(hostMakeIcon ${CMAKE_BINARY_DIR}/host/huelink-make-icon)
 set(hostMakeIconSources ${makeIconSources} ${PROJECT_SOURCE_DIR}/field/colour_field.cpp
     ${PROJECT_SOURCE_DIR}/display/surface.cpp ${PROJECT_SOURCE_DIR}/display/font_cp437.cpp)
 file(GLOB hostMakeIconHeaders ${PROJECT_SOURCE_DIR}/tools/make-icon/*.h ${PROJECT_SOURCE_DIR}/field/*.h
-     ${PROJECT_SOURCE_DIR}/display/*.h)
+     ${PROJECT_SOURCE_DIR}/display/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
 add_custom_command(OUTPUT ${hostMakeIcon}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
   COMMAND ${HUELINK_HOST_CXX} -std=c++20 -O2 -ffp-contract=off -I${PROJECT_SOURCE_DIR}
