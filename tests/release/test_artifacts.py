@@ -457,6 +457,19 @@ class WindowsInstaller(unittest.TestCase):
         self.assertFalse(os.path.exists(place.shortcut))
         self.assertIsNone(place.entry())
 
+    def test_an_install_that_cannot_replace_the_program_fails(self):
+        # As when huelink.exe runs on Windows: a folder in its place, which no
+        # file write can replace. A silent install must not report success
+        # with the old program (here: none) left in place.
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        program = os.path.join(place.folder, "huelink.exe")
+        os.remove(program)
+        os.mkdir(program)
+        self.assertNotEqual(place.wine(artifact(SETUP), "/S", check=False).returncode, 0)
+
     def test_an_uninstall_takes_unchanged_settings_and_the_folder_with_it(self):
         x = harness.XServer()
         self.addCleanup(x.close)
