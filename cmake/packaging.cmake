@@ -15,8 +15,6 @@
 include(GNUInstallDirs)
 
 set(huelinkAppId io.github.huelink.huelink)
-set(huelinkHomepage https://github.com/huelink/huelink)
-set(huelinkMaintainer "huelink developers <huelink@users.noreply.github.com>")
 set(huelinkSummary "pick a colour with the mouse and send it to an Arduino")
 set(packagingSource ${PROJECT_SOURCE_DIR}/packaging)
 set(packagingBuild ${PROJECT_BINARY_DIR}/packaging)
@@ -43,16 +41,18 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  include(${PROJECT_SOURCE_DIR}/cmake/windows-installer.cmake)
   include(CPack)
   return()
 endif()
 
 # ---- Linux: the icon, drawn from the colour field at build time ----------
 
-add_executable(huelink_make_icon tools/make-icon/main.cpp tools/make-icon/png.cpp)
+include(${PROJECT_SOURCE_DIR}/tools/make-icon/sources.cmake)
+add_executable(huelink_make_icon ${makeIconSources})
 target_link_libraries(huelink_make_icon PRIVATE huelink_field)
 target_include_directories(huelink_make_icon PRIVATE ${PROJECT_SOURCE_DIR})
-set(iconSizes 16 32 48 64 128 256)
+set(iconSizes ${huelinkIconSizes})
 set(iconFiles "")
 foreach(size IN LISTS iconSizes)
   set(icon ${packagingBuild}/icons/${size}x${size}/huelink.png)
@@ -72,6 +72,7 @@ configure_file(${packagingSource}/huelink.metainfo.xml ${packagingBuild}/${hueli
 configure_file(${packagingSource}/huelink.1 ${packagingBuild}/huelink.1 @ONLY)
 configure_file(${packagingSource}/linux/README ${packagingBuild}/README @ONLY)
 configure_file(${packagingSource}/debian/changelog ${packagingBuild}/debian/changelog @ONLY)
+configure_file(${packagingSource}/debian/copyright ${packagingBuild}/debian/copyright @ONLY)
 
 # Debian wants the man page and the changelog compressed, without a time
 # stamp in the gzip header (-n), so that a rebuild gives the same bytes.
@@ -109,7 +110,7 @@ foreach(size IN LISTS iconSizes)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT system)
 endforeach()
 install(FILES ${packagingBuild}/huelink.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packagingSource}/debian/copyright ${packagingBuild}/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packagingBuild}/debian/copyright ${packagingBuild}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT system)
 install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelink-receiver COMPONENT system)
 

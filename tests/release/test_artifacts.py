@@ -8,11 +8,15 @@ board's serial port:
 - the tarball, unpacked with tar, its huelink run from its folder with a com1
   link beside it;
 - the zip, unpacked into a folder whose name has a space and letters beyond
-  ASCII, its huelink.exe run under Wine with COM3 mapped to the pty.
+  ASCII, its huelink.exe run under Wine with COM3 mapped to the pty;
+- the installer, run silently in a fresh Wine prefix: its files, Start-menu
+  shortcut and entry in the list of installed apps, the program started as
+  its shortcut says, an install over it, and the silent uninstall.
 
 Each time: the whole colour field shows, a click sends exactly the colour's
 R,G,B and a line feed, a key ends the program with status 0. Beside that, the
-checksums and what the .deb holds.
+checksums, what the .deb holds, the icon inside huelink.exe, and tools/sign
+on copies of the Windows programs with a certificate made for the test.
 
     python3 tests/release/test_artifacts.py [--dist DIR]
 """
@@ -27,7 +31,6 @@ import sys
 import time
 import unittest
 import zipfile
-import zlib
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
@@ -35,7 +38,9 @@ _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
 # The rig is found through PYTHONPATH=tests, as for every end-to-end suite.
 from rig import field_model as fm  # noqa: E402
 from rig import harness  # noqa: E402
-from windows import wine_rig  # noqa: E402
+from rig.project import project_facts, project_version  # noqa: E402
+from windows import pe_resources, shell_link, wine_rig  # noqa: E402
+from windows.icon_images import icon_image, png_image  # noqa: E402
 
 DIST = os.path.join(_ROOT, "dist")
 
@@ -52,16 +57,11 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 _mkdtemp, _rmtree, _track = harness.temp_folder, harness.remove_folder, harness.track
 
 
-def project_version():
-    with open(os.path.join(_ROOT, "CMakeLists.txt")) as f:
-        match = re.search(r"project\(huelink VERSION ([0-9.]+)", f.read())
-    return match.group(1)
-
-
 VERSION = project_version()
 DEB = "huelink_%s_amd64.deb" % VERSION
 TARBALL = "huelink-%s-linux-x86_64.tar.gz" % VERSION
 ZIP = "huelink-%s-windows-x86_64.zip" % VERSION
+SETUP = "huelink-%s-windows-x86_64-setup.exe" % VERSION
 
 
 def artifact(name):
@@ -124,41 +124,11 @@ def fresh_port(test):
     return port
 
 
-def png_image(blob):
-    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG without
-    filtering, checking the signature and every chunk's CRC."""
-    if blob[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("no PNG signature")
-    pos, chunks = 8, []
-    while pos < len(blob):
-        length, = struct.unpack_from(">I", blob, pos)
-        kind = blob[pos + 4:pos + 8]
-        data = blob[pos + 8:pos + 8 + length]
-        crc, = struct.unpack_from(">I", blob, pos + 8 + length)
-        if zlib.crc32(kind + data) != crc:
-            raise ValueError("bad CRC in the %r chunk" % kind)
-        chunks.append((kind, data))
-        pos += 12 + length
-    if chunks[0][0] != b"IHDR" or chunks[-1][0] != b"IEND":
-        raise ValueError("chunks out of order: %r" % [k for k, _ in chunks])
-    width, height, depth, colour_type = struct.unpack_from(">IIBB", chunks[0][1])
-    if (depth, colour_type) != (8, 6):
-        raise ValueError("not 8-bit RGBA: depth %d, colour type %d" % (depth, colour_type))
-    raw = zlib.decompress(b"".join(d for k, d in chunks if k == b"IDAT"))
-    stride = 1 + 4 * width
-    if len(raw) != stride * height:
-        raise ValueError("%d bytes of image data for %dx%d" % (len(raw), width, height))
-    rows = [raw[r * stride:(r + 1) * stride] for r in range(height)]
-    if any(row[0] != 0 for row in rows):
-        raise ValueError("a row with a filter")
-    return width, height, [row[1:] for row in rows]
-
-
 class Checksums(unittest.TestCase):
-    def test_sha256sums_covers_the_three_packages_and_matches_them(self):
+    def test_sha256sums_covers_every_package_and_matches_them(self):
         with open(artifact("SHA256SUMS")) as f:
             listed = dict(reversed(line.split()) for line in f if line.strip())
-        self.assertEqual(sorted(listed), sorted([DEB, TARBALL, ZIP]))
+        self.assertEqual(sorted(listed), sorted([DEB, TARBALL, ZIP, SETUP]))
         for name, digest in listed.items():
             with open(artifact(name), "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
@@ -285,7 +255,7 @@ class WindowsZip(unittest.TestCase):
             readme = f.read()
         self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"), "README.txt: LF without CR")
         for topic in (b"Device Manager", b"CH340", b"Serial Monitor", b"Extract All", b"plain text",
-                      b"SmartScreen"):
+                      b"SmartScreen", b"Smart App Control", b"Unblock", SETUP.encode()):
             self.assertIn(topic, readme)
         # Stripped: no symbol table left in the PE header.
         with open(os.path.join(folder, "huelink.exe"), "rb") as f:
@@ -315,13 +285,279 @@ class WindowsZip(unittest.TestCase):
         pick_and_quit(self, x, program, port)
 
 
+def deb_icons(test):
+    """{size: RGBA rows} of the .deb's icons."""
+    root = scratch(test, "huelink-release-deb-icons-")
+    harness.run(["dpkg-deb", "-x", artifact(DEB), root])
+    icons = {}
+    for size in ICON_SIZES:
+        with open(os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size)), "rb") as f:
+            icons[size] = png_image(f.read())
+    return icons
+
+
+class WindowsIcon(unittest.TestCase):
+    def test_the_zips_program_carries_the_debian_packages_icon_at_every_size(self):
+        with zipfile.ZipFile(artifact(ZIP)) as z:
+            (name,) = [n for n in z.namelist() if n.endswith("/huelink.exe")]
+            images = pe_resources.icon_group(pe_resources.resources(z.read(name)), 1)
+        self.assertEqual([w for w, _, _, _ in images], list(ICON_SIZES))
+        linux = deb_icons(self)
+        for size, (_, _, _, blob) in zip(ICON_SIZES, images):
+            with self.subTest(size=size):
+                kind, width, height, rows = icon_image(blob)
+                self.assertEqual((width, height, rows), linux[size])
+                self.assertEqual(kind, "png" if size == 256 else "dib")
+
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\huelink"
+
+# What the installer puts into the program's folder, the uninstaller beside.
+INSTALLED = ["README.txt", "huelink-receiver/README.md", "huelink-receiver/huelink-receiver.ino", "huelink.exe",
+             "huelink.ini", "uninstall.exe"]
+
+# Wine's uninstaller copy in %TEMP% works on after the command returns.
+UNINSTALL_DEADLINE = 60.0
+
+
+class InstallPrefix:
+    """A fresh Wine prefix on X server `x`, its one user's folders, and the
+    installer and uninstaller run there as that user would run them silently."""
+
+    def __init__(self, test, x):
+        self.prefix = wine_rig.WinePrefix(x.env)
+        test.addCleanup(self.prefix.close)
+        # No menu entries of the prefix's in the desktop of whoever runs this.
+        self.prefix.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        self.env = dict(x.env)
+        self.env.update(self.prefix.env)
+        users = os.path.join(self.prefix.path, "drive_c", "users")
+        (user,) = [u for u in os.listdir(users) if u != "Public"]
+        home = os.path.join(users, user)
+        self.folder = os.path.join(home, "AppData", "Local", "Programs", "huelink")
+        self.shortcut = os.path.join(home, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
+                                     "huelink.lnk")
+
+    def wine(self, *args, check=True, timeout=120):
+        return harness.run(["wine", *args], env=self.env, timeout=timeout, check=check)
+
+    def windows_path(self, path):
+        return self.wine("winepath", "-w", path).stdout.decode().strip()
+
+    def unix_path(self, path):
+        return self.wine("winepath", "-u", path).stdout.decode().strip()
+
+    def install(self):
+        self.wine(artifact(SETUP), "/S")
+
+    def entry(self):
+        """{value name: (type, data)} of the uninstall entry; None when there is none."""
+        done = self.wine("reg", "query", UNINSTALL_KEY, check=False)
+        if done.returncode != 0:
+            return None
+        return {name: (kind, data) for name, kind, data in
+                re.findall(r"(?m)^ {4}(\S+) {4}(REG_\w+) {4}(.*?)\r?$", done.stdout.decode())}
+
+    def files(self):
+        """The program folder's files, relative and sorted; None when it is gone."""
+        if not os.path.isdir(self.folder):
+            return None
+        return sorted(os.path.relpath(os.path.join(d, f), self.folder)
+                      for d, _, names in os.walk(self.folder) for f in names)
+
+    def uninstall(self):
+        """Runs the entry's quiet uninstall command and waits for the
+        uninstaller to be gone with the entry."""
+        command = self.entry()["QuietUninstallString"][1]
+        program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
+        self.wine(program, *arguments.split())
+        uninstaller = os.path.join(self.folder, "uninstall.exe")
+        harness.wait_until(lambda: not os.path.exists(uninstaller) and self.entry() is None, UNINSTALL_DEADLINE,
+                           "the uninstaller to finish")
+
+
+def zip_files():
+    """{path inside the program folder: bytes} of the zip."""
+    with zipfile.ZipFile(artifact(ZIP)) as z:
+        return {n.split("/", 1)[1]: z.read(n) for n in z.namelist() if not n.endswith("/")}
+
+
+class WindowsInstaller(unittest.TestCase):
+    def read(self, place, name):
+        with open(os.path.join(place.folder, name), "rb") as f:
+            return f.read()
+
+    def edit_settings(self, place, first_line):
+        """The user's edit: the board's port on the first line, the
+        explanations below it kept."""
+        lines = self.read(place, "huelink.ini").split(b"\r\n")
+        lines[0] = first_line
+        with open(os.path.join(place.folder, "huelink.ini"), "wb") as f:
+            f.write(b"\r\n".join(lines))
+
+    def test_a_silent_install_puts_the_zips_files_a_shortcut_and_an_entry_in_place(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        self.assertEqual(place.files(), INSTALLED)
+        for name, content in zip_files().items():
+            self.assertEqual(self.read(place, name), content, name)
+
+        folder = place.windows_path(place.folder)
+        program = folder + "\\huelink.exe"
+        with open(place.shortcut, "rb") as f:
+            link = shell_link.shell_link(f.read())
+        self.assertEqual((link["target"], link["working_dir"], link["arguments"]), (program, folder, ""))
+        self.assertEqual((link["icon"], link["icon_index"]), (program, 0))
+
+        entry = place.entry()
+        uninstaller = '"%s\\uninstall.exe"' % folder
+        self.assertEqual({name: data for name, (_, data) in entry.items() if name != "EstimatedSize"}, {
+            "DisplayName": "huelink",
+            "DisplayVersion": VERSION,
+            "Publisher": project_facts()["huelinkAuthors"],
+            "DisplayIcon": program + ",0",
+            "InstallLocation": folder,
+            "URLInfoAbout": project_facts()["huelinkHomepage"],
+            "UninstallString": uninstaller,
+            "QuietUninstallString": uninstaller + " /S",
+            "NoModify": "0x1",
+            "NoRepair": "0x1",
+        })
+        kind, size = entry["EstimatedSize"]
+        self.assertEqual(kind, "REG_DWORD")
+        # In KiB, each file rounded.
+        total = sum(os.path.getsize(os.path.join(place.folder, n)) for n in INSTALLED) / 1024
+        self.assertLessEqual(abs(int(size, 16) - total), len(INSTALLED), (size, total))
+
+        # Started as the shortcut starts it: its program, in its folder.
+        self.edit_settings(place, b"COM3:9600")
+        port = fresh_port(self)
+        place.prefix.map_port(3, port.slave_path)
+        program = UnpackedProgram(["wine", place.unix_path(link["target"])], place.env,
+                                  place.unix_path(link["working_dir"]))
+        self.addCleanup(program.close)
+        pick_and_quit(self, x, program, port)
+
+    def test_an_install_over_it_keeps_changed_settings_and_the_uninstall_leaves_only_them(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        self.edit_settings(place, b"COM7:115200")
+        changed = self.read(place, "huelink.ini")
+        place.install()
+        self.assertEqual(place.files(), INSTALLED)
+        self.assertEqual(self.read(place, "huelink.ini"), changed)
+
+        place.uninstall()
+        self.assertEqual(place.files(), ["huelink.ini"])
+        self.assertEqual(self.read(place, "huelink.ini"), changed)
+        self.assertFalse(os.path.exists(place.shortcut))
+        self.assertIsNone(place.entry())
+
+    def test_an_install_that_cannot_replace_the_program_fails(self):
+        # As when huelink.exe runs on Windows: a folder in its place, which no
+        # file write can replace. A silent install must not report success
+        # with the old program (here: none) left in place.
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        program = os.path.join(place.folder, "huelink.exe")
+        os.remove(program)
+        os.mkdir(program)
+        self.assertNotEqual(place.wine(artifact(SETUP), "/S", check=False).returncode, 0)
+
+    def test_an_uninstall_takes_unchanged_settings_and_the_folder_with_it(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        # A file of the user's own in the sketch's folder stays, and so does
+        # that folder.
+        with open(os.path.join(place.folder, "huelink-receiver", "notes.txt"), "wb") as f:
+            f.write(b"pin 9 red\r\n")
+        place.uninstall()
+        self.assertEqual(place.files(), ["huelink-receiver/notes.txt"])
+        os.remove(os.path.join(place.folder, "huelink-receiver", "notes.txt"))
+        place.install()
+        place.uninstall()
+        self.assertIsNone(place.files())
+        self.assertFalse(os.path.exists(place.shortcut))
+
+
+class Signing(unittest.TestCase):
+    """tools/sign, which tools/release runs on huelink.exe, the uninstaller
+    and the installer when given a certificate, on copies of the released
+    programs, with a throwaway self-signed code-signing certificate."""
+
+    PASSWORD = "throwaway password"
+
+    def setUp(self):
+        self.folder = scratch(self, "huelink-release-sign-")
+        self.cert = os.path.join(self.folder, "cert.pem")
+        key = os.path.join(self.folder, "key.pem")
+        self.pkcs12 = os.path.join(self.folder, "cert.p12")
+        harness.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                     "-subj", "/CN=huelink release test", "-keyout", key, "-out", self.cert,
+                     "-addext", "keyUsage=critical,digitalSignature", "-addext", "extendedKeyUsage=codeSigning"])
+        harness.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", self.cert, "-out", self.pkcs12,
+                     "-passout", "pass:" + self.PASSWORD])
+        self.programs = {"huelink.exe": zip_files()["huelink.exe"]}
+        with open(artifact(SETUP), "rb") as f:
+            self.programs[SETUP] = f.read()
+        for name, content in self.programs.items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(content)
+
+    def sign(self, password):
+        env = dict(os.environ, HUELINK_SIGN_PKCS12=self.pkcs12, HUELINK_SIGN_PASSWORD=password)
+        env.pop("HUELINK_SIGN_TIMESTAMP_URL", None)
+        return harness.run([os.path.join(_ROOT, "tools", "sign")] + [os.path.join(self.folder, n)
+                                                                     for n in self.programs],
+                           env=env, timeout=60, check=False)
+
+    def verify(self, name):
+        return harness.run(["osslsigncode", "verify", "-CAfile", self.cert, "-in", os.path.join(self.folder, name)],
+                           timeout=60, check=False)
+
+    def test_a_signature_that_verifies_and_covers_every_byte_of_the_program(self):
+        signed = self.sign(self.PASSWORD)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+        for name in self.programs:
+            with self.subTest(name=name):
+                verified = self.verify(name)
+                self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+                self.assertIn(b"Signature verification: ok", verified.stdout)
+                self.assertRegex(verified.stdout.decode(), r"(?i)message digest algorithm\s*:\s*SHA256")
+                # One byte changed in the program's middle, inside what the
+                # signature covers.
+                path = os.path.join(self.folder, name)
+                with open(path, "r+b") as f:
+                    f.seek(len(self.programs[name]) // 2)
+                    byte = f.read(1)
+                    f.seek(-1, os.SEEK_CUR)
+                    f.write(bytes([byte[0] ^ 0xFF]))
+                self.assertNotEqual(self.verify(name).returncode, 0, "a changed byte still verifies")
+
+    def test_a_wrong_password_fails_and_leaves_the_programs_as_they_were(self):
+        signed = self.sign("not the password")
+        self.assertNotEqual(signed.returncode, 0)
+        self.assertIn(b"could not sign", signed.stderr)
+        for name, content in self.programs.items():
+            with open(os.path.join(self.folder, name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+
+
 def main():
     global DIST
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--dist", default=DIST)
     args, rest = parser.parse_known_args()
     DIST = os.path.abspath(args.dist)
-    missing = [n for n in (DEB, TARBALL, ZIP, "SHA256SUMS") if not os.path.exists(artifact(n))]
+    missing = [n for n in (DEB, TARBALL, ZIP, SETUP, "SHA256SUMS") if not os.path.exists(artifact(n))]
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
     harness.end_on_signals()

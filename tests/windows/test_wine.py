@@ -20,10 +20,12 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
+import icon_images
 import pe_resources
 import wine_rig
 from rig import field_model as fm
 from rig import harness
+from rig.project import project_facts, project_version
 
 FIELD_DEADLINE = 60.0
 # The bound of one message's writes at 10 bit/s, and "well under" it.
@@ -175,17 +177,46 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(s.port.wait_messages(1), [text.encode()])
         win.wait_for_image(fm.field_with_readout(text), what="the readout of the second click")
 
+    def test_the_window_offers_the_programs_icon_at_the_big_and_small_sizes(self):
+        # Wine hands the window class's two icons to the window manager as
+        # _NET_WM_ICON, ARGB numbers after each icon's width and height; its
+        # system metrics make them 32 and 16 pixels.
+        s = start(self)
+        win = s.window()
+        out = s.x.tool("xprop", "-id", win.id, "-notype", "-f", "_NET_WM_ICON", "32c",
+                       "_NET_WM_ICON").stdout.decode()
+        numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
+        icons = {}
+        while numbers:
+            width, height = numbers[:2]
+            icons[(width, height)] = numbers[2:2 + width * height]
+            numbers = numbers[2 + width * height:]
+        self.assertEqual(sorted(icons), [(16, 16), (32, 32)])
+        for size in (16, 32):
+            _, _, rows = make_icon_drawing(size)
+            drawn = [row[i + 3] << 24 | row[i] << 16 | row[i + 1] << 8 | row[i + 2]
+                     for row in rows for i in range(0, len(row), 4)]
+            self.assertEqual(icons[(size, size)], drawn, "the %d px icon" % size)
+
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
         self.assertEqual(s.program.wait_exit(), 0)
 
 
-def project_version():
-    """The version that CMakeLists.txt gives the project, as text."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
-        found = re.search(r"project\(\s*huelink\s+VERSION\s+([0-9.]+)", f.read())
-    return found.group(1)
+def make_icon_drawing(size):
+    """The icon tool's PNG of `size` pixels, from the tool that the Windows
+    build compiled for this machine (beside huelink.exe, in host/)."""
+    tool = os.environ.get("HUELINK_MAKE_ICON") or os.path.join(os.path.dirname(harness.PROGRAM), "host",
+                                                                 "huelink-make-icon")
+    folder = harness.temp_folder("huelink-icon-")
+    try:
+        path = os.path.join(folder, "icon.png")
+        harness.run([tool, str(size), path])
+        with open(path, "rb") as f:
+            return icon_images.png_image(f.read())
+    finally:
+        harness.remove_folder(folder)
 
 
 class ResourceTest(unittest.TestCase):
@@ -218,6 +249,27 @@ class ResourceTest(unittest.TestCase):
         self.assertEqual(info["strings"]["FileVersion"], version)
         self.assertEqual(info["strings"]["ProductVersion"], version)
         self.assertEqual(info["strings"]["OriginalFilename"], "huelink.exe")
+
+    def test_the_version_resource_names_the_company_and_copyright_of_the_packages(self):
+        strings = pe_resources.version_info(self.resources[(pe_resources.RT_VERSION, 1)])["strings"]
+        facts = project_facts()
+        self.assertEqual(strings["CompanyName"], facts["huelinkAuthors"])
+        self.assertEqual(strings["LegalCopyright"], "Copyright " + facts["huelinkCopyright"])
+
+    def test_icon_1_holds_every_size_exactly_as_the_icon_tool_draws_it(self):
+        # Explorer shows the first icon group, and the window class loads 1.
+        groups = sorted(name for kind, name in self.resources if kind == pe_resources.RT_GROUP_ICON)
+        self.assertEqual(groups, [1])
+        images = pe_resources.icon_group(self.resources, 1)
+        sizes = [int(n) for n in project_facts()["huelinkIconSizes"].split()]
+        self.assertEqual([(w, h, bits) for w, h, bits, _ in images], [(n, n, 32) for n in sizes])
+        for size, (_, _, _, blob) in zip(sizes, images):
+            with self.subTest(size=size):
+                kind, width, height, rows = icon_images.icon_image(blob)
+                # Windows requires the 256 px image as a PNG; the smaller
+                # ones are bitmaps, which every part of it can draw.
+                self.assertEqual(kind, "png" if size == 256 else "dib")
+                self.assertEqual((width, height, rows), make_icon_drawing(size))
 
 
 class LinkTest(unittest.TestCase):

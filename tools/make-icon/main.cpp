@@ -1,14 +1,20 @@
 // Draws huelink's icon from the program's own colour field: the whole hue
 // cycle across, brightness falling towards the bottom, in a square with
-// rounded corners on a transparent ground. One PNG per size:
+// rounded corners on a transparent ground. One PNG per size, or one
+// Windows icon holding the sizes given:
 //
 //   make-icon SIZE OUT.png
+//   make-icon --ico OUT.ico SIZE...
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "field/colour_field.h"
+#include "tools/make-icon/file.h"
+#include "tools/make-icon/ico.h"
 #include "tools/make-icon/png.h"
 
 namespace {
@@ -94,29 +100,53 @@ RgbaImage drawIcon(int size) {
     return image;
 }
 
-// The size argument: a whole number of pixels, 1 … 1024.
-int parseSize(const char* text) {
+// The size argument: a whole number of pixels, 1 … `largest`.
+int parseSize(const char* text, long largest) {
     char* end = nullptr;
     long size = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || size < 1 || size > 1024) return 0;
+    if (end == text || *end != '\0' || size < 1 || size > largest) return 0;
     return static_cast<int>(size);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: make-icon SIZE OUT.png\n       make-icon --ico OUT.ico SIZE...\n");
+    return 2;
+}
+
+int badSize(const char* text, long largest) {
+    std::fprintf(stderr, "make-icon: the size must be 1 to %ld pixels, not '%s'\n", largest, text);
+    return 2;
+}
+
+int writeOnePng(const char* sizeText, const char* path) {
+    int size = parseSize(sizeText, 1024);
+    if (size == 0) return badSize(sizeText, 1024);
+    if (!writePng(path, drawIcon(size))) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
+// An icon entry states its size in one byte, 0 meaning 256: nothing larger.
+int writeIcon(const char* path, char** sizes, int count) {
+    std::vector<RgbaImage> images;
+    for (int i = 0; i < count; ++i) {
+        int size = parseSize(sizes[i], 256);
+        if (size == 0) return badSize(sizes[i], 256);
+        images.push_back(drawIcon(size));
+    }
+    if (!writeFileBytes(path, encodeIco(images))) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-icon SIZE OUT.png\n");
-        return 2;
-    }
-    int size = parseSize(argv[1]);
-    if (size == 0) {
-        std::fprintf(stderr, "make-icon: the size must be 1 to 1024 pixels, not '%s'\n", argv[1]);
-        return 2;
-    }
-    if (!writePng(argv[2], drawIcon(size))) {
-        std::perror(argv[2]);
-        return 1;
-    }
-    return 0;
+    if (argc >= 4 && std::strcmp(argv[1], "--ico") == 0) return writeIcon(argv[2], argv + 3, argc - 3);
+    if (argc != 3) return usage();
+    return writeOnePng(argv[1], argv[2]);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
+
+#include "tools/make-icon/file.h"
 
 namespace {
 
@@ -101,10 +101,6 @@ Bytes zlibStored(const Bytes& raw) {
     return out;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const RgbaImage& image) {
@@ -115,10 +111,4 @@ std::vector<std::uint8_t> encodePng(const RgbaImage& image) {
     return png;
 }
 
-bool writePng(const std::string& path, const RgbaImage& image) {
-    Bytes png = encodePng(image);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size()) return false;
-    return std::fclose(file.release()) == 0;
-}
+bool writePng(const std::string& path, const RgbaImage& image) { return writeFileBytes(path, encodePng(image)); }
