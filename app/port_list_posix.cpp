@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "display/utf8.h"
@@ -81,6 +84,15 @@ std::string byIdName(const DeviceRoots& roots, const std::string& resolved) {
     return names.empty() ? std::string() : names.front();
 }
 
+}  // namespace
+
+std::string stableName(const DeviceRoots& roots, const std::string& device) {
+    std::string resolved = resolvedPath(device);
+    return resolved.empty() ? std::string() : byIdName(roots, resolved);
+}
+
+namespace {
+
 // The device `resolved` leads to: its USB description and its by-id name
 // (unless that is `shownAlready`).
 std::string deviceDetails(const DeviceRoots& roots, const std::string& resolved, const std::string& shownAlready) {
@@ -90,9 +102,28 @@ std::string deviceDetails(const DeviceRoots& roots, const std::string& resolved,
     return text;
 }
 
-// "/dev/ttyACM0  Arduino Uno (2341:0043)  /dev/serial/by-id/…", or for a
-// link "…/com1 -> target  /dev/ttyACM0  …", or that it dangles.
-std::string describe(const DeviceRoots& roots, const std::string& path) {
+constexpr std::string_view danglingMark = "dangling: nothing there, so this port does not open";
+
+// Why the entry at `path`, one the user made, can never be opened as a serial
+// port; "" when it leads to a device, which may open.
+std::string neverOpens(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ELOOP) return "a link loop: this port does not open";
+        if (errno == ENOENT || errno == ENOTDIR) return std::string(danglingMark);
+        return std::string("cannot be looked at: ") + std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return "a folder: this port does not open";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe: this port does not open";
+    if (S_ISREG(st.st_mode)) return "a regular file: this port does not open";
+    if (S_ISSOCK(st.st_mode)) return "a socket: this port does not open";
+    if (S_ISBLK(st.st_mode)) return "a block device: this port does not open";
+    return {};
+}
+
+}  // namespace
+
+std::string portDescription(const DeviceRoots& roots, const std::string& path) {
     std::error_code error;
     std::string text = path;
     std::string target;
@@ -101,11 +132,28 @@ std::string describe(const DeviceRoots& roots, const std::string& path) {
         text += " -> " + target;
     }
     std::string resolved = resolvedPath(path);
-    if (resolved.empty()) return text + "  (dangling: nothing there, so this port does not open)";
+    if (resolved.empty()) return text + "  (" + std::string(danglingMark) + ")";
     if (resolved != path && resolved != target) append(text, resolved, "  ");
     append(text, deviceDetails(roots, resolved, target), "  ");
     return text;
 }
+
+std::string comEntryDescription(const DeviceRoots& roots, const std::string& path) {
+    // The device folder's entries are the system's own, described as the
+    // counted devices are; what a link leads to elsewhere is the user's, and
+    // is looked at for what it is.
+    std::string resolved = resolvedPath(path);
+    fs::path devices = fs::path(resolvedPath(roots.devices));
+    bool systemDevice = !resolved.empty() && !devices.empty() && fs::path(resolved).parent_path() == devices;
+    std::string mark = systemDevice ? std::string() : neverOpens(path);
+    if (mark.empty()) return portDescription(roots, path);
+    std::error_code error;
+    std::string text = path;
+    if (fs::is_symlink(fs::symlink_status(path, error))) text += " -> " + fs::read_symlink(path, error).string();
+    return text + "  (" + mark + ")";
+}
+
+namespace {
 
 // The port numbers that a comN entry in `linkFolder` names, in order.
 std::vector<std::uint32_t> linkedNumbers(const std::string& linkFolder) {
@@ -126,22 +174,6 @@ std::vector<std::uint32_t> linkedNumbers(const std::string& linkFolder) {
 
 }  // namespace
 
-std::string printable(const std::string& text) {
-    std::string utf8 = withInvalidUtf8Replaced(text);
-    std::string shown;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-        if (c < 0x20 || c == 0x7F || c1) {
-            shown += '?';
-            i += c1 ? 1 : 0;
-        } else {
-            shown += utf8[i];
-        }
-    }
-    return shown;
-}
-
 std::vector<std::string> portListing(const DeviceRoots& roots, const std::string& linkFolder) {
     std::vector<std::string> counted = countedPorts(roots);
     std::vector<std::uint32_t> numbers = linkedNumbers(linkFolder);
@@ -153,12 +185,37 @@ std::vector<std::string> portListing(const DeviceRoots& roots, const std::string
     std::vector<std::string> lines;
     for (std::uint32_t n : numbers) {
         std::string path = serialDevicePath(n, linkFolder, roots);
-        if (!path.empty()) lines.push_back(printable("COM" + std::to_string(n) + "  " + describe(roots, path)));
+        if (path.empty()) continue;
+        bool counts = n <= counted.size() && path == counted[n - 1];
+        std::string text = counts ? portDescription(roots, path) : comEntryDescription(roots, path);
+        lines.push_back(printable("COM" + std::to_string(n) + "  " + text));
     }
     for (std::uint32_t n = 1; n <= counted.size(); ++n) {
         if (serialDevicePath(n, linkFolder, roots) == counted[n - 1]) continue;
-        lines.push_back(printable("-     " + describe(roots, counted[n - 1]) + "  (counted as COM" + std::to_string(n) +
-                                  ", but " + portLinkName(n) + " takes that number)"));
+        lines.push_back(printable("-     " + portDescription(roots, counted[n - 1]) + "  (counted as COM" +
+                                  std::to_string(n) + ", but " + portLinkName(n) + " takes that number)"));
     }
     return lines;
+}
+
+std::vector<BoardPin> boardsToPin(const DeviceRoots& roots, const std::string& linkFolder) {
+    std::vector<std::string> pinned;
+    for (std::uint32_t n : linkedNumbers(linkFolder))
+        pinned.push_back(resolvedPath(serialDevicePath(n, linkFolder, roots)));
+    std::vector<std::string> counted = countedPorts(roots);
+    std::vector<BoardPin> pins;
+    std::uint32_t spare = 1;
+    for (std::uint32_t n = 1; n <= counted.size(); ++n) {
+        std::string name = stableName(roots, counted[n - 1]);
+        if (name.empty() || std::find(pinned.begin(), pinned.end(), resolvedPath(counted[n - 1])) != pinned.end())
+            continue;
+        if (serialDevicePath(n, linkFolder, roots) == counted[n - 1]) {
+            pins.push_back({n, name});
+            continue;
+        }
+        while (!serialDevicePath(spare, linkFolder, roots).empty())
+            ++spare;
+        pins.push_back({spare++, name});
+    }
+    return pins;
 }

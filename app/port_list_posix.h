@@ -17,6 +17,28 @@
 // the system is shown as printable UTF-8.
 std::vector<std::string> portListing(const DeviceRoots& roots, const std::string& linkFolder);
 
-// `text` for a terminal: invalid UTF-8 as U+FFFD, and control characters
-// (C0, DEL, C1) as "?", so that no name can send the terminal commands.
-std::string printable(const std::string& text);
+// What the entry at `path` is, as a line of the listing shows it after the
+// number: "/dev/ttyACM0  Arduino Uno (2341:0043)  /dev/serial/by-id/…", or
+// for a link "…/com1 -> target  /dev/ttyACM0  …", or that it dangles.
+std::string portDescription(const DeviceRoots& roots, const std::string& path);
+
+// portDescription for a comN entry the user made in the link folder; an
+// entry that can never open as a port (a folder, a named pipe, a regular
+// file, a socket, a block device, a link loop or a link to nothing) says so
+// instead. An entry of the device folder itself is taken as the device it is.
+std::string comEntryDescription(const DeviceRoots& roots, const std::string& path);
+
+// The device's name under /dev/serial/by-id, which stays the same whatever
+// number the system gives it; "" when it has none (a device not on USB).
+std::string stableName(const DeviceRoots& roots, const std::string& device);
+
+// A board that keeps its number once a comN link to its stable name is made.
+struct BoardPin {
+    std::uint32_t number;
+    std::string stableName;
+};
+
+// Each counted device with a stable name that no comN entry in `linkFolder`
+// leads to yet, with the number it would keep: the one it has now, or, when
+// a comN entry took that, the first number that names nothing.
+std::vector<BoardPin> boardsToPin(const DeviceRoots& roots, const std::string& linkFolder);
