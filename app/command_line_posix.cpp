@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/command_line_posix.h"
 #include "app/command_line_system.h"
 #include "app/port_list_posix.h"
 #include "display/utf8.h"
@@ -51,13 +52,16 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-// The folder the links are best made in: the one the program reads, when the
-// user may write there; otherwise the user's own settings folder, which the
-// program reads only once it holds a huelink.ini. "" when there is none.
-std::string pinningFolder(const SettingsPlace& place) {
+// The folder the links are best made in: the one whose huelink.ini the
+// program reads, where it looks for them. Not the system's, though, which
+// is not the user's to write in, nor the program's own folder when no
+// settings file is found: then the user's own folder, which the program
+// reads before the system's once a huelink.ini is there. "" when there is
+// no such folder.
+std::string pinningFolder(const SettingsPlace& place, const std::vector<std::string>& further) {
     if (place.folder.empty()) return {};
-    if (place.hasFile && access(place.folder.c_str(), W_OK) == 0) return place.folder;
-    std::vector<std::string> further = furtherSettingsFolders(currentUserEnvironment());
+    bool systemWide = !further.empty() && place.folder == further.back();
+    if (place.hasFile && !systemWide) return place.folder;
     return further.size() > 1 ? further.front() : std::string();
 }
 
@@ -123,8 +127,13 @@ std::string portTarget(const SettingsPlace& place, std::uint32_t portNumber) {
 }
 
 std::vector<std::string> pinningAdvice(const SettingsPlace& place) {
-    std::string folder = pinningFolder(place);
-    std::vector<BoardPin> pins = boardsToPin(DeviceRoots{}, place.folder);
+    return pinningLines(boardsToPin(DeviceRoots{}, place.folder), place,
+                        furtherSettingsFolders(currentUserEnvironment()));
+}
+
+std::vector<std::string> pinningLines(const std::vector<BoardPin>& pins, const SettingsPlace& place,
+                                      const std::vector<std::string>& further) {
+    std::string folder = pinningFolder(place, further);
     if (folder.empty() || pins.empty()) return {};
     std::vector<std::string> lines;
     if (folder == place.folder) {
