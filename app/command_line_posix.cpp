@@ -18,21 +18,24 @@
 
 namespace {
 
-// The group that owns the device at `path`, by name; "" when unknown.
-std::string deviceGroup(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return {};
+// The name of the group `id`; "" when unknown.
+std::string groupName(gid_t id) {
     std::vector<char> buffer(16384);
     group entry{};
     group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+    if (getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
     return found->gr_name != nullptr ? found->gr_name : "";
 }
 
-// Why this user may not open the device at `path`; "" when nothing says so.
+// Why this user may not open the device at `path`; "" when nothing says so,
+// and for anything that is no device, which never opens anyway.
 std::string permissionProblem(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
     if (access(path.c_str(), R_OK | W_OK) == 0 || errno != EACCES) return {};
-    std::string group = deviceGroup(path);
+    // Joining the group of a device is the way in (dialout, on Debian), but
+    // never the group root.
+    std::string group = st.st_gid == 0 ? std::string() : groupName(st.st_gid);
     if (group.empty()) return "  (permission denied: this user may not open it)";
     return "  (permission denied: only the group " + group + " may open it; sudo adduser \"$USER\" " + group +
            ", then log in again)";

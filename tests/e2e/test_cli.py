@@ -5,8 +5,11 @@ opening a port; output that cannot be written is an error, not a success.
 Run: PYTHONPATH=tests python3 tests/e2e/test_cli.py --program build/huelink
 """
 
+import grp
 import os
 import re
+import shutil
+import subprocess
 import unittest
 
 from rig import harness
@@ -145,6 +148,35 @@ class CommandLineTest(unittest.TestCase):
                 program, status, _, outlook = self.list_ports(ini=ini, files={"com1": b""})
                 self.assertEqual(status, 0)
                 self.assertEqual(outlook, [line % {"f": program.folder, "n": counted} for line in expected])
+
+    def test_list_ports_names_the_group_that_may_open_a_device(self):
+        # As a user who is not root (root may open anything): a pty made the
+        # group's, then root's, which no one should be told to join.
+        if os.geteuid() != 0:
+            self.skipTest("needs root to run the program as another user")
+        folder = harness.temp_folder("huelink-perm-")
+        self.addCleanup(harness.remove_folder, folder)
+        os.chmod(folder, 0o755)
+        shutil.copy(harness.PROGRAM, os.path.join(folder, "huelink"))
+        with open(os.path.join(folder, "huelink.ini"), "wb") as f:
+            f.write(b"COM1:9600\n")
+        port = harness.PtyPort()
+        self.addCleanup(port.close)
+        os.symlink(port.slave_path, os.path.join(folder, "com1"))
+        dialout = grp.getgrnam("dialout").gr_gid
+        for gid, why in ((dialout, 'only the group dialout may open it; sudo adduser "$USER" dialout, then log in '
+                                   'again'),
+                         (0, "this user may not open it")):
+            with self.subTest(gid=gid):
+                os.chown(port.slave_path, 0, gid)
+                os.chmod(port.slave_path, 0o660)
+                done = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                       os.path.join(folder, "huelink"), "--list-ports"],
+                                      env=harness.clean_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("COM1 at 9600 bit/s: %s/com1 -> %s  (permission denied: %s)"
+                              % (folder, port.slave_path, why), done.stdout.decode().splitlines())
 
     def test_list_ports_uses_the_settings_folder_the_program_would_read(self):
         port = harness.PtyPort()
