@@ -23,7 +23,7 @@ TEST(PinningLines, InTheFolderReadOrTheUsersOwnWithASettingsFileThere) {
     };
     const std::string own = "To keep a board at its number, link its stable name in your own " + user +
                             " (huelink reads the links beside the huelink.ini it reads, so one goes there too):";
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"the user's file",
          {user, true},
          {"To keep a board at its number, link its stable name in " + user + ":",
