@@ -497,6 +497,25 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(program.stderr(), b"")
         self.assertEqual(pty.data(), b"")
 
+    def test_with_no_port_listed_it_says_so_and_succeeds(self):
+        # Wine's only listed port is its serial-port map's COM1: taken out of
+        # the map for this test, and put back after.
+        env = dict(x_server.env)
+        env.update(prefix.env)
+        key = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+
+        def reg(*args):
+            return subprocess.run(["wine", "reg", *args], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60).stdout.decode(errors="replace")
+
+        for name, data in re.findall(r"(?m)^\s+(\S+)\s+REG_SZ\s+(\S+)\s*$", reg("query", key)):
+            reg("delete", key, "/v", name, "/f")
+            self.addCleanup(reg, "add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
+        program, status = self.run_program("--list-ports")
+        self.assertEqual(status, 0)
+        self.assertEqual(program.stderr(), b"huelink: no serial ports found\n")
+        self.assertTrue(program.stdout().startswith(b"Settings: "), program.stdout())
+
 
 class NoDisplayTest(unittest.TestCase):
     def test_without_an_x_server_it_says_why_and_exits_1(self):
