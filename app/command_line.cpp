@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "app/command_line_system.h"
-#include "app/paths.h"
 #include "app/version.h"
-#include "display/utf8.h"
 #include "link/port_spec.h"
 #include "link/settings.h"
+#include "platform/path.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -92,10 +92,10 @@ std::vector<std::string> settingsOutlook(const SettingsPlace& place, const std::
         if (lookedAt.empty()) return {"No settings file: the program cannot tell its own folder, so no port opens."};
         return {printable("No settings file: there is no " + listed(lookedAt) + ", so no port opens.")};
     }
-    std::string line = readSettingsLine(place.folder);
+    std::string line = readSettingsLine(settingsPath(place.folder));
     std::vector<std::string> lines = {
         printable("Settings: " + settingsPath(place.folder) + ", first line \"" + line + "\"")};
-    std::optional<PortSettings> settings = interpretPortSpec(composePortSpec(line));
+    std::optional<PortSettings> settings = interpretPortSpec(withPortSpecSuffix(line));
     if (!settings) {
         lines.push_back("That line names no port and speed (COMn:speed, for example COM3:9600), so no port opens.");
         return lines;
@@ -106,7 +106,7 @@ std::vector<std::string> settingsOutlook(const SettingsPlace& place, const std::
 }
 
 int listPorts() {
-    std::string executableFolder = executableDirectory(executablePath());
+    std::string executableFolder = folderOf(executablePath());
     SettingsPlace place = findSettingsPlace(executableFolder, furtherSettingsFolders(currentUserEnvironment()));
     std::vector<std::string> ports = portLines(place);
     std::vector<std::string> outlook = settingsOutlook(place, settingsCandidates(executableFolder));

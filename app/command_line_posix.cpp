@@ -6,15 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "app/command_line_posix.h"
 #include "app/command_line_system.h"
-#include "app/port_list_posix.h"
-#include "display/utf8.h"
+#include "app/port_listing.h"
 #include "link/serial_posix.h"
 #include "link/settings.h"
+#include "platform/path.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -49,10 +51,6 @@ std::string shellWord(const std::string& text) {
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-    return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
 // The folder the links are best made in: the one whose huelink.ini the
@@ -113,25 +111,51 @@ std::string_view systemHelp() {
            "present: built-in ports /dev/ttyS*, then /dev/ttyUSB*, then /dev/ttyACM*.\n";
 }
 
-std::vector<std::string> portLines(const SettingsPlace& place) { return portListing(DeviceRoots{}, place.folder); }
+std::vector<std::string> portLines(const SettingsPlace& place) { return portListingLines(listPorts(place.folder)); }
 
 std::string portTarget(const SettingsPlace& place, std::uint32_t portNumber) {
-    DeviceRoots roots;
-    std::vector<std::string> counted = countedPorts(roots);
-    std::string path = serialDevicePath(portNumber, place.folder, roots);
-    if (path.empty()) {
+    std::vector<ListedPort> ports = listPorts(place.folder);
+    auto port = std::find_if(ports.begin(), ports.end(),
+                             [&](const ListedPort& p) { return p.number == portNumber && p.displacedBy.empty(); });
+    if (port == ports.end()) {
+        std::size_t counted =
+            std::count_if(ports.begin(), ports.end(), [](const ListedPort& p) { return !p.isComEntry; });
         std::string where =
             place.folder.empty() ? "" : "no " + portLinkName(portNumber) + " in " + place.folder + ", and ";
-        return "no such device (" + where + std::to_string(counted.size()) +
+        return "no such device (" + where + std::to_string(counted) +
                " serial devices counted), so the port does not open";
     }
-    bool counts = portNumber <= counted.size() && path == counted[portNumber - 1];
-    return (counts ? portDescription(roots, path) : comEntryDescription(roots, path)) + permissionProblem(path);
+    return portDescription(*port) + permissionProblem(port->path);
+}
+
+std::vector<BoardPin> boardsToPin(const std::vector<ListedPort>& ports) {
+    std::vector<std::string> pinned;
+    std::vector<std::uint32_t> taken;
+    for (const ListedPort& port : ports) {
+        if (port.displacedBy.empty()) taken.push_back(port.number);
+        if (port.isComEntry && !port.device.empty()) pinned.push_back(port.device);
+    }
+    auto has = [](const auto& items, const auto& item) {
+        return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    std::vector<BoardPin> pins;
+    std::uint32_t spare = 1;
+    for (const ListedPort& port : ports) {
+        if (port.isComEntry || port.byIdName.empty() || has(pinned, port.device)) continue;
+        if (port.displacedBy.empty()) {
+            pins.push_back({port.number, port.byIdName});
+            continue;
+        }
+        while (has(taken, spare))
+            ++spare;
+        taken.push_back(spare);
+        pins.push_back({spare, port.byIdName});
+    }
+    return pins;
 }
 
 std::vector<std::string> pinningAdvice(const SettingsPlace& place) {
-    return pinningLines(boardsToPin(DeviceRoots{}, place.folder), place,
-                        furtherSettingsFolders(currentUserEnvironment()));
+    return pinningLines(boardsToPin(listPorts(place.folder)), place, furtherSettingsFolders(currentUserEnvironment()));
 }
 
 std::vector<std::string> pinningLines(const std::vector<BoardPin>& pins, const SettingsPlace& place,
@@ -145,7 +169,7 @@ std::vector<std::string> pinningLines(const std::vector<BoardPin>& pins, const S
         lines.push_back("To keep a board at its number, link its stable name in your own " + folder +
                         " (huelink reads the links beside the huelink.ini it reads, so one goes there too):");
         lines.push_back("  mkdir -p " + shellWord(folder));
-        std::string settings = joined(folder, "huelink.ini");
+        std::string settings = joinPath(folder, "huelink.ini");
         if (place.hasFile)
             lines.push_back("  cp " + shellWord(settingsPath(place.folder)) + " " + shellWord(settings));
         else
@@ -153,7 +177,7 @@ std::vector<std::string> pinningLines(const std::vector<BoardPin>& pins, const S
     }
     for (const BoardPin& pin : pins)
         lines.push_back("  ln -s " + shellWord(pin.stableName) + " " +
-                        shellWord(joined(folder, portLinkName(pin.number))));
+                        shellWord(joinPath(folder, portLinkName(pin.number))));
     for (std::string& line : lines)
         line = printable(line);
     return lines;

@@ -2,11 +2,24 @@
 // reach: the commands that keep each board at its number.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/port_list_posix.h"
 #include "app/settings_place.h"
+#include "link/port_list.h"
+
+// A board that keeps its number once a comN link to its stable name is made.
+struct BoardPin {
+    std::uint32_t number;
+    std::string stableName;
+};
+
+// Each counted device of `ports` (from listPorts) with a /dev/serial/by-id
+// name that no comN entry leads to yet, with the number it would keep: the
+// one it has now, or, when a comN entry took that, the first number that
+// names nothing.
+std::vector<BoardPin> boardsToPin(const std::vector<ListedPort>& ports);
 
 // The lines that tell how to make the comN links for `pins` (from
 // boardsToPin), with the settings at `place` and `further` the settings

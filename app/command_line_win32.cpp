@@ -11,8 +11,9 @@
 
 #include "app/command_line_system.h"
 #include "app/command_line_win32.h"
-#include "display/utf8.h"
+#include "app/port_listing.h"
 #include "platform/utf16_win32.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -115,35 +116,33 @@ std::string_view systemHelp() {
            "Device Manager (under Ports) and --list-ports show it.\n";
 }
 
-std::string comPortDetails(const ComPort& port) {
+std::string comPortDetails(const ListedPort& port) {
     std::string text = port.friendlyName;
     auto append = [&text](const std::string& part) {
         if (part.empty()) return;
         if (!text.empty()) text += "  ";
         text += part;
     };
-    std::string usb = port.usbIds.empty() ? std::string() : "(" + port.usbIds + ")";
-    if (!port.serialNumber.empty()) usb += (usb.empty() ? "serial " : " serial ") + port.serialNumber;
-    append(usb);
+    if (port.usb) append(usbDescription(*port.usb));
     if (port.friendlyName.empty()) append(port.device);
     return text;
 }
 
-std::string comPortLine(const ComPort& port) {
+std::string comPortLine(const ListedPort& port) {
     std::string details = comPortDetails(port);
-    return printable("COM" + std::to_string(port.number) + (details.empty() ? "" : "  " + details));
+    return printable(port.path + (details.empty() ? "" : "  " + details));
 }
 
 std::vector<std::string> portLines(const SettingsPlace& /*place*/) {
     std::vector<std::string> lines;
-    for (const ComPort& port : presentComPorts())
+    for (const ListedPort& port : listPorts(""))
         lines.push_back(comPortLine(port));
     return lines;
 }
 
 std::string portTarget(const SettingsPlace& /*place*/, std::uint32_t portNumber) {
-    std::vector<ComPort> ports = presentComPorts();
-    auto port = std::find_if(ports.begin(), ports.end(), [&](const ComPort& p) { return p.number == portNumber; });
+    std::vector<ListedPort> ports = listPorts("");
+    auto port = std::find_if(ports.begin(), ports.end(), [&](const ListedPort& p) { return p.number == portNumber; });
     if (port == ports.end()) return "not present: Windows lists no COM" + std::to_string(portNumber);
     std::string details = comPortDetails(*port);
     return "present" + (details.empty() ? "" : ": " + details);

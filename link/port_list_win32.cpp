@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "platform/utf16_win32.h"
@@ -43,12 +44,12 @@ std::string idAfter(const std::string& id, std::string_view key) {
     return digits;
 }
 
-// "2341:0043" from an id with VID_2341 and PID_0043 in it (USB\…, and
-// FTDIBUS\VID_0403+PID_6001…); "" otherwise.
-std::string usbIdsIn(const std::string& id) {
-    std::string vendor = idAfter(id, "VID_");
-    std::string product = idAfter(id, "PID_");
-    return vendor.empty() || product.empty() ? std::string() : vendor + ":" + product;
+// The vendor and product ids in an id with VID_2341 and PID_0043 in it
+// (USB\…, and FTDIBUS\VID_0403+PID_6001…); false when it has none.
+bool usbIdsIn(const std::string& id, UsbFacts& usb) {
+    usb.vendorId = idAfter(id, "VID_");
+    usb.productId = idAfter(id, "PID_");
+    return !usb.vendorId.empty() && !usb.productId.empty();
 }
 
 std::vector<std::string> idParts(const std::string& id) {
@@ -83,10 +84,15 @@ std::string serialNumberOf(const ComDeviceFacts& facts) {
     return serialIn(facts.parentInstanceId);
 }
 
-std::string usbIdsOf(const ComDeviceFacts& facts) {
-    for (const std::string* id : {&facts.hardwareId, &facts.instanceId, &facts.parentInstanceId})
-        if (std::string ids = usbIdsIn(*id); !ids.empty()) return ids;
-    return {};
+// What the ids say of a device on USB; nothing for one that is not.
+std::optional<UsbFacts> usbFactsOf(const ComDeviceFacts& facts) {
+    UsbFacts usb;
+    for (const std::string* id : {&facts.hardwareId, &facts.instanceId, &facts.parentInstanceId}) {
+        if (!usbIdsIn(*id, usb)) continue;
+        usb.serial = serialNumberOf(facts);
+        return usb;
+    }
+    return std::nullopt;
 }
 
 // ---- the system's answers ------------------------------------------------
@@ -172,25 +178,29 @@ std::uint32_t comPortNumber(const std::string& portName) {
     return number <= UINT32_MAX ? static_cast<std::uint32_t>(number) : 0;
 }
 
-std::vector<ComPort> comPorts(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map) {
-    std::map<std::uint32_t, ComPort> byNumber;
+std::vector<ListedPort> comPorts(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map) {
+    std::map<std::uint32_t, ListedPort> byNumber;
     for (const ComDeviceFacts& facts : devices) {
         std::uint32_t number = comPortNumber(facts.portName);
         // A device that is both in the Ports class and has the interface
         // comes twice; its first answer stands.
         if (number == 0 || byNumber.count(number) != 0) continue;
-        byNumber[number] = {number, facts.friendlyName, usbIdsOf(facts), serialNumberOf(facts), {}};
+        ListedPort& port = byNumber[number];
+        port.friendlyName = facts.friendlyName;
+        port.usb = usbFactsOf(facts);
     }
     for (const SerialMapEntry& entry : map) {
         std::uint32_t number = comPortNumber(entry.portName);
         if (number == 0) continue;
-        ComPort& port = byNumber[number];
-        port.number = number;
+        ListedPort& port = byNumber[number];
         if (port.device.empty()) port.device = entry.device;
     }
-    std::vector<ComPort> ports;
-    for (auto& [number, port] : byNumber)
+    std::vector<ListedPort> ports;
+    for (auto& [number, port] : byNumber) {
+        port.number = number;
+        port.path = "COM" + std::to_string(number);
         ports.push_back(port);
+    }
     return ports;
 }
 
@@ -232,4 +242,7 @@ std::vector<SerialMapEntry> serialMapPorts() {
     return entries;
 }
 
-std::vector<ComPort> presentComPorts() { return comPorts(setupComPorts(), serialMapPorts()); }
+// Windows numbers its ports itself: there are no comN links to look for.
+std::vector<ListedPort> listPorts(const std::string& /*linkFolder*/) {
+    return comPorts(setupComPorts(), serialMapPorts());
+}

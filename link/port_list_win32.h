@@ -1,17 +1,18 @@
-// The COM ports present on Windows, as data for --list-ports: what the
-// device setup (SetupAPI, the configuration manager) and the serial-port
-// map in the registry (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM) tell of each,
-// read without opening a port.
+// Windows details of the port list (port_list_win32.cpp) that its tests
+// reach. listPorts (link/port_list.h) asks the device setup (SetupAPI, the
+// configuration manager) and the serial-port map in the registry
+// (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM), without opening a port:
 //
-// - presentComPorts: every COM port the system lists, in number order.
-// - setupComPorts, serialMapPorts: the two queries it is made of.
-// - comPorts: the two answers joined and put in order; platform-free, so
-//   that a test can hand it the answers of a machine it does not have.
+// - setupComPorts, serialMapPorts: the two queries.
+// - comPorts: their answers joined and put in order; platform-free, so that
+//   a test can hand it the answers of a machine it does not have.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "link/port_list.h"
 
 // What the device setup tells of one device of the Ports class, or of one
 // with the COM-port interface. Texts are UTF-8; "" when the system has none.
@@ -29,29 +30,19 @@ struct SerialMapEntry {
     std::string portName;  // "COM1"
 };
 
-// A COM port as --list-ports shows it.
-struct ComPort {
-    std::uint32_t number = 0;  // 5 for COM5
-    std::string friendlyName;  // "" when the device setup does not list it
-    std::string usbIds;        // "1a86:7523"; "" for a port not on USB
-    std::string serialNumber;  // the USB serial number; "" when the device has none
-    std::string device;        // the kernel's device from the map: "\Device\Serial0"
-};
-
 // The port number of a name "COMn" (any case, no leading zero, n > 0); 0
 // for any other name, such as "LPT1".
 std::uint32_t comPortNumber(const std::string& portName);
 
 // One port per number, in number order, from the devices of the device
-// setup and then the map's ports that the setup does not list. Names that
-// are no COM port are left out.
-std::vector<ComPort> comPorts(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map);
+// setup and then the map's ports that the setup does not list: its number,
+// its name ("COM5") as the path, Device Manager's name for it, the USB ids
+// and serial number where there are any, and the kernel's device from the
+// map. Names that are no COM port are left out.
+std::vector<ListedPort> comPorts(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map);
 
 // The devices present that the device setup lists as ports.
 std::vector<ComDeviceFacts> setupComPorts();
 
 // The values of the serial-port map.
 std::vector<SerialMapEntry> serialMapPorts();
-
-// comPorts of this machine.
-std::vector<ComPort> presentComPorts();

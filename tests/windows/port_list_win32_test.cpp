@@ -32,7 +32,7 @@ const ComDeviceFacts bluetooth = {"COM6", "Standard Serial over Bluetooth link (
 
 std::vector<std::string> lines(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map) {
     std::vector<std::string> shown;
-    for (const ComPort& port : comPorts(devices, map))
+    for (const ListedPort& port : comPorts(devices, map))
         shown.push_back(comPortLine(port));
     return shown;
 }

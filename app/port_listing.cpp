@@ -1,0 +1,81 @@
+#include "app/port_listing.h"
+
+#include "platform/utf8.h"
+
+namespace {
+
+void append(std::string& text, const std::string& part, const char* separator = " ") {
+    if (part.empty()) return;
+    if (!text.empty()) text += separator;
+    text += part;
+}
+
+}  // namespace
+
+std::string usbDescription(const UsbFacts& usb) {
+    std::string text;
+    append(text, usb.maker);
+    append(text, usb.product);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // "(" + a temporary string.
+    std::string ids = "(";
+    ids += usb.vendorId;
+    ids += ':';
+    ids += usb.productId;
+    ids += ')';
+    append(text, ids);
+    if (!usb.serial.empty()) append(text, "serial " + usb.serial);
+    return text;
+}
+
+namespace {
+
+// Why a comN entry of `kind` never opens; "" for a device, which may.
+std::string_view neverOpens(EntryKind kind) {
+    switch (kind) {
+        case EntryKind::device: return "";
+        case EntryKind::dangling: return "dangling: nothing there, so this port does not open";
+        case EntryKind::folder: return "a folder: this port does not open";
+        case EntryKind::namedPipe: return "a named pipe: this port does not open";
+        case EntryKind::regularFile: return "a regular file: this port does not open";
+        case EntryKind::socket: return "a socket: this port does not open";
+        case EntryKind::blockDevice: return "a block device: this port does not open";
+        case EntryKind::linkLoop: return "a link loop: this port does not open";
+    }
+    return "";
+}
+
+}  // namespace
+
+// What the line already shows (the device as the path itself or as the
+// link's target, the by-id name as the target) is not repeated.
+std::string portDescription(const ListedPort& port) {
+    std::string text = port.path;
+    if (!port.linkTarget.empty()) text += " -> " + port.linkTarget;
+    std::string_view mark = neverOpens(port.kind);
+    if (mark.empty() && port.device.empty()) mark = neverOpens(EntryKind::dangling);
+    if (!mark.empty()) return text + "  (" + std::string(mark) + ")";
+    if (port.device != port.path && port.device != port.linkTarget) append(text, port.device, "  ");
+    std::string details = port.usb ? usbDescription(*port.usb) : std::string();
+    if (port.byIdName != port.linkTarget) append(details, port.byIdName, "  ");
+    append(text, details, "  ");
+    return text;
+}
+
+namespace {
+
+std::string line(const ListedPort& port) {
+    std::string number = "COM" + std::to_string(port.number);
+    if (port.displacedBy.empty()) return number + "  " + portDescription(port);
+    return "-     " + portDescription(port) + "  (counted as " + number + ", but " + port.displacedBy +
+           " takes that number)";
+}
+
+}  // namespace
+
+std::vector<std::string> portListingLines(const std::vector<ListedPort>& ports) {
+    std::vector<std::string> lines;
+    for (const ListedPort& port : ports)
+        lines.push_back(printable(line(port)));
+    return lines;
+}

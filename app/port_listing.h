@@ -1,0 +1,26 @@
+// The port list as --list-ports shows it on the terminal: one line a port,
+// worded from the facts link/port_list.h gathers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/port_list.h"
+
+// One line per port, in the list's order: "COMn", the device or the comN
+// link (with what it points at, or why it can never open), the USB maker,
+// product, vendor:product ids and serial number where there are any, and
+// the device's /dev/serial/by-id name; for a device whose number a comN link
+// takes, "-" and which link takes it. Every text from the system is shown as
+// printable UTF-8.
+std::vector<std::string> portListingLines(const std::vector<ListedPort>& ports);
+
+// "Arduino (www.arduino.cc) Arduino Uno (2341:0043) serial 8573…": what a
+// USB device says of itself.
+std::string usbDescription(const UsbFacts& usb);
+
+// What a line says of `port` after its number: "/dev/ttyACM0  Arduino Uno
+// (2341:0043)  /dev/serial/by-id/…", or for a link "…/com1 -> target
+// /dev/ttyACM0  …", or "…/com2  (a folder: this port does not open)". Not
+// yet printable.
+std::string portDescription(const ListedPort& port);
