@@ -23,6 +23,9 @@ struct UsbFacts {
 // open, or one of the things that never open as a port.
 enum class EntryKind { device, dangling, folder, namedPipe, regularFile, socket, blockDevice, linkLoop };
 
+// On Windows `path` is the port's name ("COM5"), `device` the kernel's
+// device from the serial-port map, and `friendlyName` what Device Manager
+// shows; there are no links, by-id names or displaced devices.
 struct ListedPort {
     std::uint32_t number = 0;            // the n of COMn
     std::string path;                    // the device, or the comN link that names it
