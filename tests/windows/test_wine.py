@@ -473,6 +473,93 @@ class KeyTest(unittest.TestCase):
         self.assertEqual(s.program.wait_exit(), 0)
 
 
+class CommandLineTest(unittest.TestCase):
+    """The options answered as on Linux, on the handles the program was
+    given, without a window: a window would keep the program running."""
+
+    USAGE = b"Usage: huelink [--version | --help | --list-ports]\n"
+
+    def run_program(self, *args, stdout_fd=None):
+        program = wine_rig.WineProgram(prefix, x_server.env, args=args, stdout_fd=stdout_fd)
+        self.addCleanup(program.close)
+        return program, program.wait_exit(FIELD_DEADLINE)
+
+    def test_version_and_help(self):
+        program, status = self.run_program("--version")
+        self.assertEqual((status, program.stdout(), program.stderr()),
+                         (0, b"huelink %s\n" % project_version().encode(), b""))
+        program, status = self.run_program("--help")
+        self.assertEqual(status, 0)
+        out = program.stdout()
+        self.assertTrue(out.startswith(self.USAGE + b"\n"), out)
+        self.assertIn(b"huelink.ini beside the\nprogram", out)
+        self.assertIn(b"--list-ports", out)
+        self.assertLess(out.count(b"\n"), 24)
+        self.assertEqual(program.stderr(), b"")
+
+    def test_a_bad_argument_is_named_with_the_usage_and_status_2(self):
+        for args, named in ((["--bogus"], b"unknown argument '--bogus'"),
+                            (["--version", "now"], b"unexpected argument 'now'"),
+                            # Beyond ASCII, through the UTF-16 command line.
+                            (["--f\u00e4rg"], "unknown argument '--f\u00e4rg'".encode()),
+                            (["--x\x1b[2J"], b"unknown argument '--x?[2J'")):
+            with self.subTest(args=args):
+                program, status = self.run_program(*args)
+                self.assertEqual(status, 2)
+                self.assertEqual(program.stderr(), b"huelink: " + named + b"\n" + self.USAGE)
+                self.assertEqual(program.stdout(), b"")
+
+    def test_output_that_cannot_be_written_fails_and_says_why(self):
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        for args, stdout_fd in ((["--version"], full), (["--list-ports"], full), (["--version"], harness.CLOSED)):
+            with self.subTest(args=args, stdout=stdout_fd):
+                program, status = self.run_program(*args, stdout_fd=stdout_fd)
+                self.assertEqual(status, 1)
+                self.assertRegex(program.stderr().decode(), r"^huelink: cannot write the output: \S[^\n]*\n$")
+
+    def test_list_ports_shows_what_wine_lists_and_the_settings(self):
+        # Wine's device setup lists no ports, and its serial-port map only
+        # those it made itself when the prefix was made (com1 on /dev/ttyS0):
+        # COM3, a dosdevices link made afterwards, opens but is listed
+        # nowhere.
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        prefix.map_port(3, pty.slave_path)
+        self.addCleanup(prefix.unmap_port, 3)
+        program, status = self.run_program("--list-ports")
+        self.assertEqual(status, 0)
+        ports, blank, outlook = program.stdout().decode().partition("\n\n")
+        self.assertTrue(blank, program.stdout())
+        for line in ports.splitlines():
+            self.assertRegex(line, r"^COM[1-9][0-9]*(  \S.*)?$")
+        self.assertIn("COM1  \\Device\\Serial0", ports.splitlines())
+        folder = "Z:" + program.folder.replace("/", "\\")
+        self.assertEqual(outlook.splitlines(), ['Settings: %s\\huelink.ini, first line "COM3:9600"' % folder,
+                                                "COM3 at 9600 bit/s: not present: Windows lists no COM3"])
+        self.assertEqual(program.stderr(), b"")
+        self.assertEqual(pty.data(), b"")
+
+    def test_with_no_port_listed_it_says_so_and_succeeds(self):
+        # Wine's only listed port is its serial-port map's COM1: taken out of
+        # the map for this test, and put back after.
+        env = dict(x_server.env)
+        env.update(prefix.env)
+        key = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+
+        def reg(*args):
+            return subprocess.run(["wine", "reg", *args], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60).stdout.decode(errors="replace")
+
+        for name, data in re.findall(r"(?m)^\s+(\S+)\s+REG_SZ\s+(\S+)\s*$", reg("query", key)):
+            reg("delete", key, "/v", name, "/f")
+            self.addCleanup(reg, "add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
+        program, status = self.run_program("--list-ports")
+        self.assertEqual(status, 0)
+        self.assertEqual(program.stderr(), b"huelink: no serial ports found\n")
+        self.assertTrue(program.stdout().startswith(b"Settings: "), program.stdout())
+
+
 class NoDisplayTest(unittest.TestCase):
     def test_without_an_x_server_it_says_why_and_exits_1(self):
         # A prefix of its own: Wine's desktop process of the shared one is
