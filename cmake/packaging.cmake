@@ -49,8 +49,26 @@ endif()
 
 # ---- Linux: the icon, drawn from the colour field at build time ----------
 
-add_executable(huelink_make_icon tools/make-icon/main.cpp tools/make-icon/png.cpp)
-target_link_libraries(huelink_make_icon PRIVATE huelink_core)
+# The icon tool runs during the build, so it must be a program of the
+# building machine. A native build makes its own; a cross build (an arm64
+# package made on a PC) is given the one a native build made, as
+# -DHUELINK_MAKE_ICON=PATH, since its own compiler makes programs that
+# cannot run here.
+set(HUELINK_MAKE_ICON "" CACHE FILEPATH "The icon tool of a native build, for cross builds")
+function(addIconTool)
+  if(HUELINK_MAKE_ICON)
+    add_executable(huelink_make_icon IMPORTED)
+    set_target_properties(huelink_make_icon PROPERTIES IMPORTED_LOCATION ${HUELINK_MAKE_ICON})
+  elseif(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "A cross build draws its icons with a native build's tool: configure with "
+                        "-DHUELINK_MAKE_ICON=NATIVE-BUILD/huelink_make_icon")
+  else()
+    find_package(ZLIB REQUIRED)
+    add_executable(huelink_make_icon tools/make-icon/main.cpp tools/make-icon/png.cpp)
+    target_link_libraries(huelink_make_icon PRIVATE huelink_core ZLIB::ZLIB)
+  endif()
+endfunction()
+addIconTool()
 set(iconSizes 16 32 48 64 128 256)
 set(iconFiles "")
 foreach(size IN LISTS iconSizes)

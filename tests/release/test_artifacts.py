@@ -124,9 +124,38 @@ def fresh_port(test):
     return port
 
 
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def _unfiltered(kind, row, above):
+    """One scanline of 4-byte pixels with its filter `kind` undone."""
+    out = bytearray(len(row))
+    for i, value in enumerate(row):
+        left = out[i - 4] if i >= 4 else 0
+        up = above[i]
+        upper_left = above[i - 4] if i >= 4 else 0
+        if kind == 0:
+            guess = 0
+        elif kind == 1:
+            guess = left
+        elif kind == 2:
+            guess = up
+        elif kind == 3:
+            guess = (left + up) // 2
+        elif kind == 4:
+            guess = _paeth(left, up, upper_left)
+        else:
+            raise ValueError("unknown filter type %d" % kind)
+        out[i] = (value + guess) & 0xFF
+    return bytes(out)
+
+
 def png_image(blob):
-    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG without
-    filtering, checking the signature and every chunk's CRC."""
+    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG, checking the
+    signature and every chunk's CRC, and undoing each row's filter."""
     if blob[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("no PNG signature")
     pos, chunks = 8, []
@@ -148,10 +177,12 @@ def png_image(blob):
     stride = 1 + 4 * width
     if len(raw) != stride * height:
         raise ValueError("%d bytes of image data for %dx%d" % (len(raw), width, height))
-    rows = [raw[r * stride:(r + 1) * stride] for r in range(height)]
-    if any(row[0] != 0 for row in rows):
-        raise ValueError("a row with a filter")
-    return width, height, [row[1:] for row in rows]
+    rows, above = [], bytes(4 * width)
+    for r in range(height):
+        line = raw[r * stride:(r + 1) * stride]
+        above = _unfiltered(line[0], line[1:], above)
+        rows.append(above)
+    return width, height, rows
 
 
 class Checksums(unittest.TestCase):
@@ -209,11 +240,15 @@ class DebianPackage(unittest.TestCase):
 
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
+        stored = 0
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size))
                 with open(path, "rb") as f:
-                    width, height, rows = png_image(f.read())
+                    blob = f.read()
+                stored += len(blob)
+                print("\n  %dx%d icon: %d bytes" % (size, size, len(blob)), end="", file=sys.stderr)
+                width, height, rows = png_image(blob)
                 self.assertEqual((width, height), (size, size))
                 alpha = lambda x, y: rows[y][4 * x + 3]  # noqa: E731
                 self.assertEqual([alpha(0, 0), alpha(size - 1, 0), alpha(0, size - 1),
@@ -223,6 +258,10 @@ class DebianPackage(unittest.TestCase):
                 top = rows[size // 8 + 1]
                 colours = {bytes(top[4 * x:4 * x + 3]) for x in range(size // 8 + 1, size - size // 8 - 1)}
                 self.assertGreater(len(colours), 2)
+        # Compressed: the icons' pixels (4 bytes each) take well over six
+        # times the room their files do.
+        pixels = sum(4 * size * size for size in ICON_SIZES)
+        self.assertLess(stored, pixels / 6, "%d bytes of icons for %d bytes of pixels" % (stored, pixels))
 
     def test_the_installed_program_reads_the_users_settings_folder(self):
         root = self.extracted()
