@@ -32,10 +32,12 @@ if(WIN32)
   # Notepad and every other Windows editor expect CR LF line ends.
   configure_file(${packagingSource}/windows/README.txt ${packagingBuild}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${packagingSource}/windows/huelink.ini ${packagingBuild}/windows-huelink.ini @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packagingBuild}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS huelink RUNTIME DESTINATION ${windowsFolder} COMPONENT windows)
   install(FILES ${packagingBuild}/windows-huelink.ini DESTINATION ${windowsFolder} RENAME huelink.ini
           COMPONENT windows)
-  install(FILES ${packagingBuild}/README.txt DESTINATION ${windowsFolder} COMPONENT windows)
+  install(FILES ${packagingBuild}/README.txt ${packagingBuild}/LICENSE.txt DESTINATION ${windowsFolder}
+          COMPONENT windows)
   install(FILES ${sketchFiles} DESTINATION ${windowsFolder}/huelink-receiver COMPONENT windows)
 
   set(CPACK_GENERATOR ZIP)
@@ -135,8 +137,8 @@ install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelin
 set(portableFolder huelink-${PROJECT_VERSION})
 install(TARGETS huelink RUNTIME DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
 installDropNotes(${portableFolder}/huelink portable EXCLUDE_FROM_ALL)
-install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README DESTINATION ${portableFolder}
-        COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES ${sketchFiles} DESTINATION ${portableFolder}/huelink-receiver COMPONENT portable EXCLUDE_FROM_ALL)
 
 # ---- CPack: the .deb and the .tar.gz ---------------------------------------

@@ -64,6 +64,11 @@ TARBALL = "huelink-%s-linux-x86_64.tar.gz" % VERSION
 ZIP = "huelink-%s-windows-x86_64.zip" % VERSION
 
 
+def source_license():
+    with open(os.path.join(_ROOT, "LICENSE"), "rb") as f:
+        return f.read()
+
+
 def artifact(name):
     return os.path.join(DIST, name)
 
@@ -220,6 +225,11 @@ class DebianPackage(unittest.TestCase):
         with open(os.path.join(root, "etc/huelink/huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\n")
         self.assertTrue(os.access(os.path.join(root, "usr/bin/huelink"), os.X_OK))
+        # The licence as Debian states it, for the same holder as LICENSE.
+        with open(os.path.join(root, "usr/share/doc/huelink/copyright"), "rb") as f:
+            copyright_file = f.read()
+        holder = source_license().split(b"\n")[0][len(b"Copyright "):]
+        self.assertIn(b"Copyright: " + holder + b"\nLicense: Expat\n", copyright_file)
         for path in ("usr/share/man/man1/huelink.1.gz",
                      "usr/share/doc/huelink/copyright",
                      "usr/share/doc/huelink/changelog.gz",
@@ -286,7 +296,10 @@ class PortableFolder(unittest.TestCase):
         harness.run(["tar", "xzf", artifact(TARBALL), "-C", place])
         self.assertEqual(os.listdir(place), ["huelink-%s" % VERSION])
         folder = os.path.join(place, "huelink-%s" % VERSION)
-        self.assertEqual(sorted(os.listdir(folder)), ["README", "huelink", "huelink-receiver", "huelink.ini"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE", "README", "huelink", "huelink-receiver", "huelink.ini"])
+        with open(os.path.join(folder, "LICENSE"), "rb") as f:
+            self.assertEqual(f.read(), source_license())
         with open(os.path.join(folder, "README")) as f:
             self.assertIn("libsdl2-2.0-0", f.read())
         # What its README promises: SDL2 beside the C and C++ runtimes that
@@ -317,7 +330,10 @@ class WindowsZip(unittest.TestCase):
 
     def test_contents_stripped_program_and_windows_line_ends(self):
         folder = self.unpacked()
-        self.assertEqual(sorted(os.listdir(folder)), ["README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+        with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
+            self.assertEqual(f.read(), source_license().replace(b"\n", b"\r\n"))
         with open(os.path.join(folder, "huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\r\n")
         with open(os.path.join(folder, "README.txt"), "rb") as f:
