@@ -49,6 +49,35 @@ if(WIN32)
   return()
 endif()
 
+# ---- Linux: the machine the packages are for ------------------------------
+
+# From the processor the compiler builds for (the toolchain file's in a cross
+# build): Debian's name for the architecture (the .deb's), the tarball's
+# name, and how the portable folder's README names the machine. A PC's
+# tarball keeps the name it always had (x86_64).
+function(linuxMachine)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(debian amd64)
+    set(tarball x86_64)
+    set(system "A 64-bit PC Linux")
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(debian arm64)
+    set(tarball arm64)
+    set(system "A 64-bit Arm Linux (such as the 64-bit Raspberry Pi OS on a Raspberry Pi 3, 4, 5 or Zero 2 W)")
+  else()
+    # Built from source elsewhere: dpkg names the architecture.
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE debian OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+    set(tarball ${CMAKE_SYSTEM_PROCESSOR})
+    set(system "A Linux (${CMAKE_SYSTEM_PROCESSOR})")
+  endif()
+  set(huelinkDebianArch ${debian} PARENT_SCOPE)
+  set(huelinkLinuxArch ${tarball} PARENT_SCOPE)
+  set(huelinkLinuxSystem ${system} PARENT_SCOPE)
+endfunction()
+linuxMachine()
+set(huelinkTarballName huelink-${PROJECT_VERSION}-linux-${huelinkLinuxArch})
+
 # ---- Linux: the icon, drawn from the colour field at build time ----------
 
 # The icon tool runs during the build, so it must be a program of the
@@ -154,9 +183,10 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-generators.cmake)
 # Read by packaging-generators.cmake when cpack runs.
 set(CPACK_HUELINK_BUILD_DIR ${PROJECT_BINARY_DIR})
-set(CPACK_HUELINK_TARBALL_NAME huelink-${PROJECT_VERSION}-linux-x86_64)
+set(CPACK_HUELINK_TARBALL_NAME ${huelinkTarballName})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${huelinkDebianArch})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${huelinkHomepage})
