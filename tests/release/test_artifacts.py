@@ -313,14 +313,14 @@ class DebianPackageCases:
 
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
-        stored = 0
+        stored, sizes = 0, []
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size))
                 with open(path, "rb") as f:
                     blob = f.read()
                 stored += len(blob)
-                print("\n  %dx%d icon: %d bytes" % (size, size, len(blob)), end="", file=sys.stderr)
+                sizes.append("%d px %d B" % (size, len(blob)))
                 width, height, rows = png_image(blob)
                 self.assertEqual((width, height), (size, size))
                 alpha = lambda x, y: rows[y][4 * x + 3]  # noqa: E731
@@ -334,6 +334,7 @@ class DebianPackageCases:
         # Compressed: the icons' pixels (4 bytes each) take well over six
         # times the room their files do.
         pixels = sum(4 * size * size for size in ICON_SIZES)
+        print("(%s) " % ", ".join(sizes), end="", file=sys.stderr, flush=True)
         self.assertLess(stored, pixels / 6, "%d bytes of icons for %d bytes of pixels" % (stored, pixels))
 
     def test_the_installed_program_reads_the_users_settings_folder(self):
@@ -449,6 +450,9 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(image[pe:pe + 4], b"PE\0\0")
         symbols, = struct.unpack_from("<I", image, pe + 4 + 12)  # NumberOfSymbols
         self.assertEqual(symbols, 0, "huelink.exe still has a symbol table")
+        # No link time either: the same sources give the same file.
+        stamp, = struct.unpack_from("<I", image, pe + 4 + 4)  # TimeDateStamp
+        self.assertEqual(stamp, 0, "huelink.exe holds the time it was linked")
 
     def test_runs_under_wine_from_a_folder_with_a_space_and_non_ascii_letters(self):
         folder = self.unpacked()
