@@ -20,8 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The linker's time stamp in the PE header left out (zero), so that the same
-# sources link to the same huelink.exe.
+# No link time in the PE header (zero), so that the same sources link to the
+# same huelink.exe; strip, as the release's packaging runs it, writes
+# SOURCE_DATE_EPOCH there instead.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 # Quiet (no debug channels) and without the Mono and Gecko install prompts;

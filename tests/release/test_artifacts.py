@@ -450,9 +450,10 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(image[pe:pe + 4], b"PE\0\0")
         symbols, = struct.unpack_from("<I", image, pe + 4 + 12)  # NumberOfSymbols
         self.assertEqual(symbols, 0, "huelink.exe still has a symbol table")
-        # No link time either: the same sources give the same file.
+        # Dated by the commit (strip writes SOURCE_DATE_EPOCH there), not
+        # by the time it was linked: the same sources give the same file.
         stamp, = struct.unpack_from("<I", image, pe + 4 + 4)  # TimeDateStamp
-        self.assertEqual(stamp, 0, "huelink.exe holds the time it was linked")
+        self.assertEqual(stamp, commit_time())
 
     def test_runs_under_wine_from_a_folder_with_a_space_and_non_ascii_letters(self):
         folder = self.unpacked()
