@@ -96,6 +96,7 @@ class Linux:
     def __init__(self, debian, tarball, loader, machine, emulated=False):
         self.debian, self.loader, self.machine, self.emulated = debian, loader, machine, emulated
         self.deb = "huelink_%s_%s.deb" % (VERSION, debian)
+        self.tarball_machine = tarball
         self.tarball = "huelink-%s-linux-%s.tar.gz" % (VERSION, tarball)
 
     def command(self, program):
@@ -394,7 +395,11 @@ class PortableFolderCases:
         with open(os.path.join(folder, "LICENSE"), "rb") as f:
             self.assertEqual(f.read(), source_license())
         with open(os.path.join(folder, "README")) as f:
-            self.assertIn("libsdl2-2.0-0", f.read())
+            readme = f.read()
+        self.assertIn("libsdl2-2.0-0", readme)
+        # It names its own machine and tarball, not the PC's.
+        self.assertIn("for Linux (%s)" % self.MACHINE.tarball_machine, readme.split("\n")[0])
+        self.assertIn("tar xzf %s" % self.MACHINE.tarball, readme)
         # What its README promises: SDL2 beside the C and C++ runtimes that
         # every system has, nothing more.
         machine, needed = elf_facts(os.path.join(folder, "huelink"))
