@@ -51,19 +51,25 @@ endif()
 
 # ---- Linux: the machine the packages are for ------------------------------
 
-# From the processor the compiler builds for (the toolchain file's in a cross
-# build): Debian's name for the architecture (the .deb's), the tarball's
-# name, and how the portable folder's README names the machine. A PC's
-# tarball keeps the name it always had (x86_64).
+# From the compiler's multiarch name for the machine it builds for (the
+# cross compiler's in a cross build): Debian's name for the architecture
+# (the .deb's), the tarball's name, and how the portable folder's README
+# names the machine (wrapped to go before " with an X11 desktop, ..."). A
+# PC's tarball keeps the name it always had (x86_64).
 function(linuxMachine)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "x86_64-linux-gnu")
     set(debian amd64)
     set(tarball x86_64)
     set(system "A 64-bit PC Linux")
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  elseif(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "aarch64-linux-gnu")
     set(debian arm64)
     set(tarball arm64)
-    set(system "A 64-bit Arm Linux (such as the 64-bit Raspberry Pi OS on a Raspberry Pi 3, 4, 5 or Zero 2 W)")
+    set(system "A 64-bit Arm Linux (such as the 64-bit Raspberry Pi OS on a Raspberry Pi\n3, 4, 5 or Zero 2 W)")
+  elseif(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "arm-linux-gnueabihf")
+    set(debian armhf)
+    set(tarball armhf)
+    string(CONCAT system "A 32-bit Arm Linux on an ARMv7 processor or later (such as the 32-bit\n"
+                         "Raspberry Pi OS on a Raspberry Pi 2, 3, 4 or 5; not the Pi 1, Zero or\nZero W)")
   else()
     # Built from source elsewhere: dpkg names the architecture.
     execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE debian OUTPUT_STRIP_TRAILING_WHITESPACE

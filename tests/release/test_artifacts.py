@@ -2,7 +2,7 @@
 would and run end to end under Xvfb with openbox, a pseudo-terminal as the
 board's serial port:
 
-- each .deb (PC and arm64), extracted with dpkg-deb -x into a scratch root,
+- each .deb (PC, arm64, armhf), extracted with dpkg-deb -x into a scratch root,
   its usr/bin/huelink run from there with the user's settings in
   $XDG_CONFIG_HOME/huelink/ (huelink.ini and a com1 link to the pty);
 - each tarball, unpacked with tar, its huelink run from its folder with a
@@ -10,8 +10,9 @@ board's serial port:
 - the zip, unpacked into a folder whose name has a space and letters beyond
   ASCII, its huelink.exe run under Wine with COM3 mapped to the pty.
 
-The arm64 programs run under qemu-aarch64-static with the arm64 libraries
-of the multiarch folders (an emulated X client of the same Xvfb). Each time:
+The Arm programs (arm64 and armhf) run under qemu's user-mode emulator with
+the Arm libraries of the multiarch folders (an emulated X client of the
+same Xvfb). Each time:
 the whole colour field shows, a click sends exactly the colour's R,G,B and a
 line feed, a key ends the program with status 0. Beside that, the checksums,
 what the .debs hold, and the release built a second time (tools/release in a
@@ -71,43 +72,43 @@ VERSION = project_version()
 ZIP = "huelink-%s-windows-x86_64.zip" % VERSION
 
 
-_termios2_preload = []
-
-
-def termios2_preload():
-    """termios2_preload.c built for arm64, once: the terminal calls that
-    Debian 12's qemu lacks and every kernel has (see the file)."""
-    if not _termios2_preload:
-        folder = _mkdtemp("huelink-release-preload-")
-        atexit.register(_rmtree, folder)
-        library = os.path.join(folder, "termios2_preload.so")
-        harness.run(["aarch64-linux-gnu-gcc", "-shared", "-fPIC", "-O2", "-o", library,
-                     os.path.join(_HERE, "termios2_preload.c")], timeout=120)
-        _termios2_preload.append(library)
-    return _termios2_preload[0]
-
-
 class Linux:
     """One Linux machine the packages are made for: Debian's name for it,
     the tarball's, the program's dynamic loader, the machine readelf names,
-    and how this PC runs its programs (`emulated`: under qemu's user-mode
-    emulator, which takes the libraries from the arm64 multiarch folders)."""
+    and, for an Arm one, the triple of Debian's cross compiler for it and
+    the qemu user-mode emulator that runs its programs here, taking their
+    libraries from the multiarch folders."""
 
-    def __init__(self, debian, tarball, loader, machine, emulated=False):
-        self.debian, self.loader, self.machine, self.emulated = debian, loader, machine, emulated
+    def __init__(self, debian, tarball, loader, machine, triple=None, emulator=None):
+        self.debian, self.loader, self.machine = debian, loader, machine
+        self.triple, self.emulator = triple, emulator
         self.deb = "huelink_%s_%s.deb" % (VERSION, debian)
         self.tarball_machine = tarball
         self.tarball = "huelink-%s-linux-%s.tar.gz" % (VERSION, tarball)
+        self._preload = None
+
+    def termios2_preload(self):
+        """termios2_preload.c built for this machine, once: the terminal
+        calls that Debian 12's qemu lacks and every kernel has (see there)."""
+        if self._preload is None:
+            folder = _mkdtemp("huelink-release-preload-")
+            atexit.register(_rmtree, folder)
+            library = os.path.join(folder, "termios2_preload.so")
+            harness.run([self.triple + "-gcc", "-shared", "-fPIC", "-O2", "-o", library,
+                         os.path.join(_HERE, "termios2_preload.c")], timeout=120)
+            self._preload = library
+        return self._preload
 
     def command(self, program):
-        if not self.emulated:
+        if not self.emulator:
             return [program]
-        return ["qemu-aarch64-static", "-E", "LD_PRELOAD=" + termios2_preload(), program]
+        return [self.emulator, "-E", "LD_PRELOAD=" + self.termios2_preload(), program]
 
 
 PC = Linux("amd64", "x86_64", "ld-linux-x86-64.so.2", "Advanced Micro Devices X86-64")
-ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", emulated=True)
-LINUX = (PC, ARM64)
+ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "aarch64-linux-gnu", "qemu-aarch64-static")
+ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "arm-linux-gnueabihf", "qemu-arm-static")
+LINUX = (PC, ARM64, ARMHF)
 PACKAGES = sorted([m.deb for m in LINUX] + [m.tarball for m in LINUX] + [ZIP])
 
 
@@ -359,9 +360,7 @@ class DebianPackage(DebianPackageCases, unittest.TestCase):
     MACHINE = PC
 
 
-class DebianPackageArm64(DebianPackageCases, unittest.TestCase):
-    MACHINE = ARM64
-
+class CrossBuiltDebianPackageCases(DebianPackageCases):
     def test_the_pc_packages_files_but_its_own_program(self):
         """Everything but the program is the same file in both packages: a
         cross build leaves out nothing and draws the same icons."""
@@ -380,6 +379,14 @@ class DebianPackageArm64(DebianPackageCases, unittest.TestCase):
         self.assertEqual(sorted(arm_files), sorted(pc_files))
         differing = sorted(p for p in arm_files if arm_files[p] != pc_files[p])
         self.assertEqual(differing, ["usr/bin/huelink"])
+
+
+class DebianPackageArm64(CrossBuiltDebianPackageCases, unittest.TestCase):
+    MACHINE = ARM64
+
+
+class DebianPackageArmhf(CrossBuiltDebianPackageCases, unittest.TestCase):
+    MACHINE = ARMHF
 
 
 class PortableFolderCases:
@@ -421,6 +428,10 @@ class PortableFolder(PortableFolderCases, unittest.TestCase):
 
 class PortableFolderArm64(PortableFolderCases, unittest.TestCase):
     MACHINE = ARM64
+
+
+class PortableFolderArmhf(PortableFolderCases, unittest.TestCase):
+    MACHINE = ARMHF
 
 
 class WindowsZip(unittest.TestCase):
@@ -561,7 +572,8 @@ def main():
     missing = [n for n in PACKAGES + ["SHA256SUMS"] if not os.path.exists(artifact(n))]
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
-    tools = [t for t in ["qemu-aarch64-static", "aarch64-linux-gnu-gcc", "wine", "Xvfb"] if not shutil.which(t)]
+    needed = [m.emulator for m in LINUX if m.emulator] + [m.triple + "-gcc" for m in LINUX if m.triple]
+    tools = [t for t in needed + ["wine", "Xvfb"] if not shutil.which(t)]
     if tools:
         sys.exit("%s: no %s here; tools/setup --release-tests installs them" % (sys.argv[0], ", ".join(tools)))
     harness.end_on_signals()
