@@ -6,7 +6,6 @@
 
 #include "app/paths.h"
 #include "app/settings_place.h"
-#include "display/signals.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
@@ -16,6 +15,8 @@
 #include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
+#include "platform/timings.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -50,8 +51,8 @@ void openWindowOrExit(const std::string& title) {
 // folder that settingsPlace picks; without one, the settings line is empty
 // and the report follows.
 void openLinkOrReport(const SettingsPlace& place) {
-    std::string settingsLine = place.hasFile ? readSettingsLine(place.folder) : std::string();
-    std::string portSpec = composePortSpec(settingsLine);
+    std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
+    std::string portSpec = withPortSpecSuffix(settingsLine);
     if (openLink(portSpec, place.folder, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
     endProgram(0);
@@ -73,7 +74,7 @@ void runPass() {
         closeLink(serialLink);
         endProgram(0);
     }
-    pause(surface, 100);
+    pause(surface, int(timings::passPause.count()));
 }
 
 void endProgram(int code) {

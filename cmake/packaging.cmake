@@ -25,7 +25,7 @@ set(sketchFiles ${sketchSource}/huelink-receiver.ino ${sketchSource}/README.md)
 
 # The default settings line; a file of its own, so that the huelink.ini a
 # developer keeps beside the built program never ends up in a package.
-file(WRITE ${packagingBuild}/huelink.ini "COM1:9600\n")
+file(WRITE ${packagingBuild}/huelink.ini "${HUELINK_DEFAULT_SETTINGS_LINE}\n")
 
 if(WIN32)
   set(windowsFolder huelink-${PROJECT_VERSION}-windows-x86_64)
@@ -102,7 +102,8 @@ function(addIconTool)
   else()
     find_package(ZLIB REQUIRED)
     add_executable(huelink_make_icon tools/make-icon/main.cpp tools/make-icon/png.cpp)
-    target_link_libraries(huelink_make_icon PRIVATE huelink_core ZLIB::ZLIB)
+    target_link_libraries(huelink_make_icon PRIVATE huelink_field ZLIB::ZLIB)
+    target_include_directories(huelink_make_icon PRIVATE ${PROJECT_SOURCE_DIR})
   endif()
 endfunction()
 addIconTool()

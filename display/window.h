@@ -8,6 +8,12 @@
 // surface (display/surface_feed.h), and presents what copyChanged() hands it:
 // changes within about 10 ms, the whole image on expose and on focus change.
 // It sleeps when nothing happens.
+//
+//   openDisplay   starts the thread and the window; non-zero with `why`
+//                 when there is no window that shows anything
+//   closeDisplay  stops them; bounded, safe when nothing is open
+//
+// Threads: both from the program thread (the one that holds the surface).
 #pragma once
 
 #include <string>
