@@ -30,10 +30,12 @@ if(WIN32)
   # Notepad and every other Windows editor expect CR LF line ends.
   configure_file(${packagingSource}/windows/README.txt ${packagingBuild}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${packagingSource}/windows/huelink.ini ${packagingBuild}/windows-huelink.ini @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packagingBuild}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS huelink RUNTIME DESTINATION ${windowsFolder} COMPONENT windows)
   install(FILES ${packagingBuild}/windows-huelink.ini DESTINATION ${windowsFolder} RENAME huelink.ini
           COMPONENT windows)
-  install(FILES ${packagingBuild}/README.txt DESTINATION ${windowsFolder} COMPONENT windows)
+  install(FILES ${packagingBuild}/README.txt ${packagingBuild}/LICENSE.txt DESTINATION ${windowsFolder}
+          COMPONENT windows)
   install(FILES ${sketchFiles} DESTINATION ${windowsFolder}/huelink-receiver COMPONENT windows)
 
   set(CPACK_GENERATOR ZIP)
@@ -46,20 +48,52 @@ if(WIN32)
   return()
 endif()
 
+# ---- Linux: the machine the packages are for ------------------------------
+
+# From the compiler's multiarch name for the machine it builds for (the
+# cross compiler's in a cross build): Debian's name for the architecture
+# (the .deb's), the tarball's name, and how the portable folder's README
+# names the machine (wrapped to go before " with an X11 desktop, ..."). A
+# PC's tarball keeps the name it always had (x86_64).
+function(linuxMachine)
+  if(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "x86_64-linux-gnu")
+    set(debian amd64)
+    set(tarball x86_64)
+    set(system "A 64-bit PC Linux")
+  elseif(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "aarch64-linux-gnu")
+    set(debian arm64)
+    set(tarball arm64)
+    set(system "A 64-bit Arm Linux (such as the 64-bit Raspberry Pi OS on a Raspberry Pi\n3, 4, 5 or Zero 2 W)")
+  elseif(CMAKE_LIBRARY_ARCHITECTURE STREQUAL "arm-linux-gnueabihf")
+    set(debian armhf)
+    set(tarball armhf)
+    string(CONCAT system "A 32-bit Arm Linux on an ARMv7 processor or later (such as the 32-bit\n"
+                         "Raspberry Pi OS on a Raspberry Pi 2, 3, 4 or 5; not the Pi 1, Zero or\nZero W)")
+  else()
+    # Built from source elsewhere: dpkg names the architecture.
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE debian OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+    set(tarball ${CMAKE_SYSTEM_PROCESSOR})
+    set(system "A Linux (${CMAKE_SYSTEM_PROCESSOR})")
+  endif()
+  set(huelinkDebianArch ${debian} PARENT_SCOPE)
+  set(huelinkLinuxArch ${tarball} PARENT_SCOPE)
+  set(huelinkLinuxSystem ${system} PARENT_SCOPE)
+endfunction()
+linuxMachine()
+set(huelinkTarballName huelink-${PROJECT_VERSION}-linux-${huelinkLinuxArch})
+
 # ---- Linux: the icon, drawn from the colour field at build time ----------
 
-include(${PROJECT_SOURCE_DIR}/tools/make-icon/sources.cmake)
-add_executable(huelink_make_icon ${makeIconSources})
-target_link_libraries(huelink_make_icon PRIVATE huelink_field)
-target_include_directories(huelink_make_icon PRIVATE ${PROJECT_SOURCE_DIR})
+include(${PROJECT_SOURCE_DIR}/tools/make-icon/tool.cmake)
 set(iconSizes ${huelinkIconSizes})
 set(iconFiles "")
 foreach(size IN LISTS iconSizes)
   set(icon ${packagingBuild}/icons/${size}x${size}/huelink.png)
   add_custom_command(OUTPUT ${icon}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${packagingBuild}/icons/${size}x${size}
-    COMMAND huelink_make_icon ${size} ${icon}
-    DEPENDS huelink_make_icon
+    COMMAND ${huelinkMakeIcon} ${size} ${icon}
+    DEPENDS ${huelinkMakeIcon}
     COMMENT "Drawing the ${size}x${size} icon"
     VERBATIM)
   list(APPEND iconFiles ${icon})
@@ -119,8 +153,8 @@ install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelin
 set(portableFolder huelink-${PROJECT_VERSION})
 install(TARGETS huelink RUNTIME DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
 installDropNotes(${portableFolder}/huelink portable EXCLUDE_FROM_ALL)
-install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README DESTINATION ${portableFolder}
-        COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
 install(FILES ${sketchFiles} DESTINATION ${portableFolder}/huelink-receiver COMPONENT portable EXCLUDE_FROM_ALL)
 
 # ---- CPack: the .deb and the .tar.gz ---------------------------------------
@@ -136,9 +170,10 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/packaging-generators.cmake)
 # Read by packaging-generators.cmake when cpack runs.
 set(CPACK_HUELINK_BUILD_DIR ${PROJECT_BINARY_DIR})
-set(CPACK_HUELINK_TARBALL_NAME huelink-${PROJECT_VERSION}-linux-x86_64)
+set(CPACK_HUELINK_TARBALL_NAME ${huelinkTarballName})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${huelinkDebianArch})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${huelinkHomepage})

@@ -2,32 +2,43 @@
 would and run end to end under Xvfb with openbox, a pseudo-terminal as the
 board's serial port:
 
-- the .deb, extracted with dpkg-deb -x into a scratch root, its
-  usr/bin/huelink run from there with the user's settings in
+- each .deb (PC, arm64, armhf), extracted with dpkg-deb -x into a scratch root,
+  its usr/bin/huelink run from there with the user's settings in
   $XDG_CONFIG_HOME/huelink/ (huelink.ini and a com1 link to the pty);
-- the tarball, unpacked with tar, its huelink run from its folder with a com1
-  link beside it;
+- each tarball, unpacked with tar, its huelink run from its folder with a
+  com1 link beside it;
 - the zip, unpacked into a folder whose name has a space and letters beyond
   ASCII, its huelink.exe run under Wine with COM3 mapped to the pty;
 - the installer, run silently in a fresh Wine prefix: its files, Start-menu
   shortcut and entry in the list of installed apps, the program started as
   its shortcut says, an install over it, and the silent uninstall.
 
-Each time: the whole colour field shows, a click sends exactly the colour's
-R,G,B and a line feed, a key ends the program with status 0. Beside that, the
-checksums, what the .deb holds, the icon inside huelink.exe, and tools/sign
-on copies of the Windows programs with a certificate made for the test.
+The Arm programs (arm64 and armhf) run under qemu's user-mode emulator with
+the Arm libraries of the multiarch folders (an emulated X client of the
+same Xvfb). Each time:
+the whole colour field shows, a click sends exactly the colour's R,G,B and a
+line feed, a key ends the program with status 0. Beside that, the checksums,
+what the .debs hold, the icon inside huelink.exe, tools/sign on copies of the
+Windows programs with a certificate made for the test, and the release built
+a second time (tools/release in a copy of the sources elsewhere, a few
+minutes) giving the same bytes.
+tools/setup --release-tests installs what it needs.
 
     python3 tests/release/test_artifacts.py [--dist DIR]
 """
 
 import argparse
+import atexit
+import calendar
 import hashlib
+import io
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 import time
 import unittest
 import zipfile
@@ -58,10 +69,53 @@ _mkdtemp, _rmtree, _track = harness.temp_folder, harness.remove_folder, harness.
 
 
 VERSION = project_version()
-DEB = "huelink_%s_amd64.deb" % VERSION
-TARBALL = "huelink-%s-linux-x86_64.tar.gz" % VERSION
 ZIP = "huelink-%s-windows-x86_64.zip" % VERSION
 SETUP = "huelink-%s-windows-x86_64-setup.exe" % VERSION
+
+
+class Linux:
+    """One Linux machine the packages are made for: Debian's name for it,
+    the tarball's, the program's dynamic loader, the machine readelf names,
+    and, for an Arm one, the triple of Debian's cross compiler for it and
+    the qemu user-mode emulator that runs its programs here, taking their
+    libraries from the multiarch folders."""
+
+    def __init__(self, debian, tarball, loader, machine, triple=None, emulator=None):
+        self.debian, self.loader, self.machine = debian, loader, machine
+        self.triple, self.emulator = triple, emulator
+        self.deb = "huelink_%s_%s.deb" % (VERSION, debian)
+        self.tarball_machine = tarball
+        self.tarball = "huelink-%s-linux-%s.tar.gz" % (VERSION, tarball)
+        self._preload = None
+
+    def termios2_preload(self):
+        """termios2_preload.c built for this machine, once: the terminal
+        calls that Debian 12's qemu lacks and every kernel has (see there)."""
+        if self._preload is None:
+            folder = _mkdtemp("huelink-release-preload-")
+            atexit.register(_rmtree, folder)
+            library = os.path.join(folder, "termios2_preload.so")
+            harness.run([self.triple + "-gcc", "-shared", "-fPIC", "-O2", "-o", library,
+                         os.path.join(_HERE, "termios2_preload.c")], timeout=120)
+            self._preload = library
+        return self._preload
+
+    def command(self, program):
+        if not self.emulator:
+            return [program]
+        return [self.emulator, "-E", "LD_PRELOAD=" + self.termios2_preload(), program]
+
+
+PC = Linux("amd64", "x86_64", "ld-linux-x86-64.so.2", "Advanced Micro Devices X86-64")
+ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "aarch64-linux-gnu", "qemu-aarch64-static")
+ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "arm-linux-gnueabihf", "qemu-arm-static")
+LINUX = (PC, ARM64, ARMHF)
+PACKAGES = sorted([m.deb for m in LINUX] + [m.tarball for m in LINUX] + [ZIP, SETUP])
+
+
+def source_license():
+    with open(os.path.join(_ROOT, "LICENSE"), "rb") as f:
+        return f.read()
 
 
 def artifact(name):
@@ -128,29 +182,45 @@ class Checksums(unittest.TestCase):
     def test_sha256sums_covers_every_package_and_matches_them(self):
         with open(artifact("SHA256SUMS")) as f:
             listed = dict(reversed(line.split()) for line in f if line.strip())
-        self.assertEqual(sorted(listed), sorted([DEB, TARBALL, ZIP, SETUP]))
+        self.assertEqual(sorted(listed), PACKAGES)
+        self.assertEqual(sorted(os.listdir(DIST)), sorted(PACKAGES + ["SHA256SUMS"]))
         for name, digest in listed.items():
             with open(artifact(name), "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
 
 
-class DebianPackage(unittest.TestCase):
+def extracted_deb(test, machine):
+    root = scratch(test, "huelink-release-deb-")
+    harness.run(["dpkg-deb", "-x", artifact(machine.deb), root])
+    return root
+
+
+def elf_facts(path):
+    """(the machine, the shared libraries needed) of an ELF program."""
+    header = harness.run(["readelf", "-h", path]).stdout.decode()
+    dynamic = harness.run(["readelf", "-d", path]).stdout.decode()
+    machine = re.search(r"Machine:\s+(.+)", header).group(1).strip()
+    return machine, set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
+
+
+class DebianPackageCases:
+    """What each Linux machine's .deb holds, and its program run from it."""
+    MACHINE = None
+
     def field(self, name):
-        return harness.run(["dpkg-deb", "-f", artifact(DEB), name]).stdout.decode().strip()
+        return harness.run(["dpkg-deb", "-f", artifact(self.MACHINE.deb), name]).stdout.decode().strip()
 
     def extracted(self):
-        root = scratch(self, "huelink-release-deb-")
-        harness.run(["dpkg-deb", "-x", artifact(DEB), root])
-        return root
+        return extracted_deb(self, self.MACHINE)
 
     def test_control_fields_and_the_default_settings_as_a_conffile(self):
         self.assertEqual(self.field("Package"), "huelink")
         self.assertEqual(self.field("Version"), VERSION)
-        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertEqual(self.field("Architecture"), self.MACHINE.debian)
         # From the binary's own libraries: SDL2's runtime comes with it.
         self.assertIn("libsdl2-2.0-0", self.field("Depends"))
         control = scratch(self, "huelink-release-control-")
-        harness.run(["dpkg-deb", "-e", artifact(DEB), control])
+        harness.run(["dpkg-deb", "-e", artifact(self.MACHINE.deb), control])
         with open(os.path.join(control, "conffiles")) as f:
             self.assertEqual(f.read().split(), ["/etc/huelink/huelink.ini"])
 
@@ -159,6 +229,12 @@ class DebianPackage(unittest.TestCase):
         with open(os.path.join(root, "etc/huelink/huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\n")
         self.assertTrue(os.access(os.path.join(root, "usr/bin/huelink"), os.X_OK))
+        self.assertEqual(elf_facts(os.path.join(root, "usr/bin/huelink"))[0], self.MACHINE.machine)
+        # The licence as Debian states it, for the same holder as LICENSE.
+        with open(os.path.join(root, "usr/share/doc/huelink/copyright"), "rb") as f:
+            copyright_file = f.read()
+        holder = source_license().split(b"\n")[0][len(b"Copyright "):]
+        self.assertIn(b"Copyright: " + holder + b"\nLicense: Expat\n", copyright_file)
         for path in ("usr/share/man/man1/huelink.1.gz",
                      "usr/share/doc/huelink/copyright",
                      "usr/share/doc/huelink/changelog.gz",
@@ -179,11 +255,15 @@ class DebianPackage(unittest.TestCase):
 
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
+        stored, sizes = 0, []
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size))
                 with open(path, "rb") as f:
-                    width, height, rows = png_image(f.read())
+                    blob = f.read()
+                stored += len(blob)
+                sizes.append("%d px %d B" % (size, len(blob)))
+                width, height, rows = png_image(blob)
                 self.assertEqual((width, height), (size, size))
                 alpha = lambda x, y: rows[y][4 * x + 3]  # noqa: E731
                 self.assertEqual([alpha(0, 0), alpha(size - 1, 0), alpha(0, size - 1),
@@ -193,6 +273,11 @@ class DebianPackage(unittest.TestCase):
                 top = rows[size // 8 + 1]
                 colours = {bytes(top[4 * x:4 * x + 3]) for x in range(size // 8 + 1, size - size // 8 - 1)}
                 self.assertGreater(len(colours), 2)
+        # Compressed: the icons' pixels (4 bytes each) take well over six
+        # times the room their files do.
+        pixels = sum(4 * size * size for size in ICON_SIZES)
+        print("(%s) " % ", ".join(sizes), end="", file=sys.stderr, flush=True)
+        self.assertLess(stored, pixels / 6, "%d bytes of icons for %d bytes of pixels" % (stored, pixels))
 
     def test_the_installed_program_reads_the_users_settings_folder(self):
         root = self.extracted()
@@ -206,33 +291,87 @@ class DebianPackage(unittest.TestCase):
         home = scratch(self, "huelink-release-home-")
         x = harness.XServer()
         self.addCleanup(x.close)
-        _, program = run_program(self, [os.path.join(root, "usr/bin/huelink")], x.env, x,
+        _, program = run_program(self, self.MACHINE.command(os.path.join(root, "usr/bin/huelink")), x.env, x,
                                  {"XDG_CONFIG_HOME": config, "HOME": home})
         pick_and_quit(self, x, program, port)
 
 
-class PortableFolder(unittest.TestCase):
+class DebianPackage(DebianPackageCases, unittest.TestCase):
+    MACHINE = PC
+
+
+class CrossBuiltDebianPackageCases(DebianPackageCases):
+    def test_the_pc_packages_files_but_its_own_program(self):
+        """Everything but the program is the same file in both packages: a
+        cross build leaves out nothing and draws the same icons."""
+        arm, pc = self.extracted(), extracted_deb(self, PC)
+
+        def files(root):
+            found = {}
+            for folder, _, names in os.walk(root):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    with open(path, "rb") as f:
+                        found[os.path.relpath(path, root)] = (os.stat(path).st_mode, f.read())
+            return found
+
+        arm_files, pc_files = files(arm), files(pc)
+        self.assertEqual(sorted(arm_files), sorted(pc_files))
+        differing = sorted(p for p in arm_files if arm_files[p] != pc_files[p])
+        self.assertEqual(differing, ["usr/bin/huelink"])
+
+
+class DebianPackageArm64(CrossBuiltDebianPackageCases, unittest.TestCase):
+    MACHINE = ARM64
+
+
+class DebianPackageArmhf(CrossBuiltDebianPackageCases, unittest.TestCase):
+    MACHINE = ARMHF
+
+
+class PortableFolderCases:
+    MACHINE = None
+
     def test_runs_from_where_it_is_unpacked_with_a_com1_link_beside_it(self):
         place = scratch(self, "huelink-release-tar-")
-        harness.run(["tar", "xzf", artifact(TARBALL), "-C", place])
+        harness.run(["tar", "xzf", artifact(self.MACHINE.tarball), "-C", place])
         self.assertEqual(os.listdir(place), ["huelink-%s" % VERSION])
         folder = os.path.join(place, "huelink-%s" % VERSION)
-        self.assertEqual(sorted(os.listdir(folder)), ["README", "huelink", "huelink-receiver", "huelink.ini"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE", "README", "huelink", "huelink-receiver", "huelink.ini"])
+        with open(os.path.join(folder, "LICENSE"), "rb") as f:
+            self.assertEqual(f.read(), source_license())
         with open(os.path.join(folder, "README")) as f:
-            self.assertIn("libsdl2-2.0-0", f.read())
+            readme = f.read()
+        self.assertIn("libsdl2-2.0-0", readme)
+        # It names its own machine and tarball, not the PC's.
+        self.assertIn("for Linux (%s)" % self.MACHINE.tarball_machine, readme.split("\n")[0])
+        self.assertIn("tar xzf %s" % self.MACHINE.tarball, readme)
         # What its README promises: SDL2 beside the C and C++ runtimes that
         # every system has, nothing more.
-        dynamic = harness.run(["readelf", "-d", os.path.join(folder, "huelink")]).stdout.decode()
-        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
-        self.assertLessEqual(needed, {"libSDL2-2.0.so.0", "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
+        machine, needed = elf_facts(os.path.join(folder, "huelink"))
+        self.assertEqual(machine, self.MACHINE.machine)
+        self.assertLessEqual(needed, {"libSDL2-2.0.so.0", "libc.so.6", "libm.so.6", self.MACHINE.loader,
                                       "libstdc++.so.6", "libgcc_s.so.1"})
         self.assertIn("libSDL2-2.0.so.0", needed)
         port = fresh_port(self)
         os.symlink(port.slave_path, os.path.join(folder, "com1"))
         x = harness.XServer()
         self.addCleanup(x.close)
-        _, program = run_program(self, [os.path.join(folder, "huelink")], x.env, x)
+        _, program = run_program(self, self.MACHINE.command(os.path.join(folder, "huelink")), x.env, x)
         pick_and_quit(self, x, program, port)
+
+
+class PortableFolder(PortableFolderCases, unittest.TestCase):
+    MACHINE = PC
+
+
+class PortableFolderArm64(PortableFolderCases, unittest.TestCase):
+    MACHINE = ARM64
+
+
+class PortableFolderArmhf(PortableFolderCases, unittest.TestCase):
+    MACHINE = ARMHF
 
 
 class WindowsZip(unittest.TestCase):
@@ -248,7 +387,10 @@ class WindowsZip(unittest.TestCase):
 
     def test_contents_stripped_program_and_windows_line_ends(self):
         folder = self.unpacked()
-        self.assertEqual(sorted(os.listdir(folder)), ["README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+        with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
+            self.assertEqual(f.read(), source_license().replace(b"\n", b"\r\n"))
         with open(os.path.join(folder, "huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\r\n")
         with open(os.path.join(folder, "README.txt"), "rb") as f:
@@ -264,6 +406,10 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(image[pe:pe + 4], b"PE\0\0")
         symbols, = struct.unpack_from("<I", image, pe + 4 + 12)  # NumberOfSymbols
         self.assertEqual(symbols, 0, "huelink.exe still has a symbol table")
+        # Dated by the commit (strip writes SOURCE_DATE_EPOCH there), not
+        # by the time it was linked: the same sources give the same file.
+        stamp, = struct.unpack_from("<I", image, pe + 4 + 4)  # TimeDateStamp
+        self.assertEqual(stamp, commit_time())
 
     def test_runs_under_wine_from_a_folder_with_a_space_and_non_ascii_letters(self):
         folder = self.unpacked()
@@ -287,8 +433,7 @@ class WindowsZip(unittest.TestCase):
 
 def deb_icons(test):
     """{size: RGBA rows} of the .deb's icons."""
-    root = scratch(test, "huelink-release-deb-icons-")
-    harness.run(["dpkg-deb", "-x", artifact(DEB), root])
+    root = extracted_deb(test, PC)
     icons = {}
     for size in ICON_SIZES:
         with open(os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size)), "rb") as f:
@@ -313,8 +458,8 @@ class WindowsIcon(unittest.TestCase):
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\huelink"
 
 # What the installer puts into the program's folder, the uninstaller beside.
-INSTALLED = ["README.txt", "huelink-receiver/README.md", "huelink-receiver/huelink-receiver.ino", "huelink.exe",
-             "huelink.ini", "uninstall.exe"]
+INSTALLED = ["LICENSE.txt", "README.txt", "huelink-receiver/README.md", "huelink-receiver/huelink-receiver.ino",
+             "huelink.exe", "huelink.ini", "uninstall.exe"]
 
 # Wine's uninstaller copy in %TEMP% works on after the command returns.
 UNINSTALL_DEADLINE = 60.0
@@ -551,15 +696,91 @@ class Signing(unittest.TestCase):
                 self.assertEqual(f.read(), content, name)
 
 
+def commit_time():
+    """The time every file of the release is dated by: the caller's
+    SOURCE_DATE_EPOCH, as tools/release takes it, else the commit's."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    return int(harness.run(["git", "-C", _ROOT, "log", "-1", "--format=%ct"]).stdout)
+
+
+def copy_of_the_sources(target):
+    """The files git tracks in this tree, as they are now, copied to `target`."""
+    listed = harness.run(["git", "-C", _ROOT, "ls-files", "-z"]).stdout.decode().split("\0")
+    for name in filter(None, listed):
+        source, copy = os.path.join(_ROOT, name), os.path.join(target, name)
+        if not os.path.lexists(source):
+            continue  # deleted, not yet committed
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        if os.path.islink(source):
+            os.symlink(os.readlink(source), copy)
+        else:
+            shutil.copy2(source, copy)
+
+
+class SameTwice(unittest.TestCase):
+    """The release built again, at another time in another folder, gives the
+    same bytes in every file; each archive lists its files in name order,
+    owned by root and dated by the commit."""
+
+    def test_a_second_build_in_another_folder_gives_the_same_files(self):
+        sources = os.path.join(scratch(self, "huelink-release-again-"), "elsewhere")
+        copy_of_the_sources(sources)
+        log = os.path.join(sources, "release.log")
+        with open(log, "wb") as out:
+            env = dict(os.environ, SOURCE_DATE_EPOCH=str(commit_time()))
+            status = subprocess.run([os.path.join(sources, "tools", "release")], cwd=sources, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                    timeout=1800).returncode
+        with open(log, "rb") as f:
+            self.assertEqual(status, 0, f.read()[-4000:].decode(errors="replace"))
+        again = os.path.join(sources, "dist")
+        self.assertEqual(sorted(os.listdir(again)), sorted(os.listdir(DIST)))
+        differing = []
+        for name in sorted(os.listdir(DIST)):
+            with open(artifact(name), "rb") as first, open(os.path.join(again, name), "rb") as second:
+                if first.read() != second.read():
+                    differing.append(name)
+        self.assertEqual(differing, [], "built twice, these differ")
+
+    def assert_listing(self, what, names, dates):
+        self.assertEqual(names, sorted(names), "%s: not in name order" % what)
+        self.assertEqual(set(dates), {commit_time()}, what)
+
+    def test_archives_in_name_order_owned_by_root_dated_by_the_commit(self):
+        for machine in LINUX:
+            with self.subTest(machine.tarball), tarfile.open(artifact(machine.tarball)) as tar:
+                members = tar.getmembers()
+                self.assert_listing(machine.tarball, [m.name for m in members], [m.mtime for m in members])
+                self.assertEqual({(m.uid, m.gid, m.uname, m.gname) for m in members}, {(0, 0, "", "")})
+            with self.subTest(machine.deb):
+                data = harness.run(["dpkg-deb", "--fsys-tarfile", artifact(machine.deb)]).stdout
+                with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+                    members = tar.getmembers()
+                    self.assert_listing(machine.deb, [m.name for m in members], [m.mtime for m in members])
+                    self.assertEqual({(m.uid, m.gid) for m in members}, {(0, 0)})
+        with zipfile.ZipFile(artifact(ZIP)) as z:
+            entries = z.infolist()
+        # A zip holds local times (UTC here), to two seconds.
+        dates = {calendar.timegm(e.date_time + (0, 0, 0)) for e in entries}
+        self.assertEqual(len(dates), 1, dates)
+        self.assertLessEqual(abs(dates.pop() - commit_time()), 1)
+        self.assertEqual(sorted(e.filename for e in entries), [e.filename for e in entries])
+
+
 def main():
     global DIST
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--dist", default=DIST)
     args, rest = parser.parse_known_args()
     DIST = os.path.abspath(args.dist)
-    missing = [n for n in (DEB, TARBALL, ZIP, SETUP, "SHA256SUMS") if not os.path.exists(artifact(n))]
+    missing = [n for n in PACKAGES + ["SHA256SUMS"] if not os.path.exists(artifact(n))]
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
+    needed = [m.emulator for m in LINUX if m.emulator] + [m.triple + "-gcc" for m in LINUX if m.triple]
+    tools = [t for t in needed + ["wine", "Xvfb", "osslsigncode", "openssl"] if not shutil.which(t)]
+    if tools:
+        sys.exit("%s: no %s here; tools/setup --release-tests installs them" % (sys.argv[0], ", ".join(tools)))
     harness.end_on_signals()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

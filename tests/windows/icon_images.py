@@ -1,7 +1,7 @@
 """Decoding the two kinds of image an icon holds, to RGBA rows (top row
 first, 4 bytes a pixel), for comparing them with the icon tool's drawing:
 
-    png_image(blob)        an 8-bit RGBA PNG without filtering, as make-icon writes
+    png_image(blob)        an 8-bit RGBA PNG, each row's filter undone
     dib_image(blob)        a 32-bit icon DIB; also checks its mask against the alpha
     icon_image(blob)       whichever of the two `blob` is
 """
@@ -12,8 +12,38 @@ import zlib
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def _unfiltered(kind, row, above):
+    """One scanline of 4-byte pixels with its filter `kind` undone."""
+    out = bytearray(len(row))
+    for i, value in enumerate(row):
+        left = out[i - 4] if i >= 4 else 0
+        up = above[i]
+        upper_left = above[i - 4] if i >= 4 else 0
+        if kind == 0:
+            guess = 0
+        elif kind == 1:
+            guess = left
+        elif kind == 2:
+            guess = up
+        elif kind == 3:
+            guess = (left + up) // 2
+        elif kind == 4:
+            guess = _paeth(left, up, upper_left)
+        else:
+            raise ValueError("unknown filter type %d" % kind)
+        out[i] = (value + guess) & 0xFF
+    return bytes(out)
+
+
 def png_image(blob):
-    """(width, height, rows), checking the signature and every chunk's CRC."""
+    """(width, height, rows), checking the signature and every chunk's CRC,
+    and undoing each row's filter."""
     if blob[:8] != PNG_SIGNATURE:
         raise ValueError("no PNG signature")
     pos, chunks = 8, []
@@ -35,10 +65,12 @@ def png_image(blob):
     stride = 1 + 4 * width
     if len(raw) != stride * height:
         raise ValueError("%d bytes of image data for %dx%d" % (len(raw), width, height))
-    rows = [raw[r * stride:(r + 1) * stride] for r in range(height)]
-    if any(row[0] != 0 for row in rows):
-        raise ValueError("a row with a filter")
-    return width, height, [bytes(row[1:]) for row in rows]
+    rows, above = [], bytes(4 * width)
+    for r in range(height):
+        line = raw[r * stride:(r + 1) * stride]
+        above = _unfiltered(line[0], line[1:], above)
+        rows.append(above)
+    return width, height, rows
 
 
 def dib_image(blob):

@@ -63,8 +63,10 @@ Bytes entryData(const RgbaImage& image) { return image.width >= pngFromSize ? en
 
 std::vector<std::uint8_t> encodeIco(const std::vector<RgbaImage>& images) {
     std::vector<Bytes> data;
-    for (const RgbaImage& image : images)
+    for (const RgbaImage& image : images) {
         data.push_back(entryData(image));
+        if (data.back().empty()) return {};
+    }
     Bytes out;
     putLittleEndian16(out, 0);  // reserved
     putLittleEndian16(out, 1);  // an icon, not a cursor

@@ -5,6 +5,7 @@
 //
 //   make-icon SIZE OUT.png
 //   make-icon --ico OUT.ico SIZE...
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,9 @@ int writeIcon(const char* path, char** sizes, int count) {
         if (size == 0) return badSize(sizes[i], 256);
         images.push_back(drawIcon(size));
     }
-    if (!writeFileBytes(path, encodeIco(images))) {
+    std::vector<std::uint8_t> ico = encodeIco(images);
+    if (ico.empty()) errno = ENOMEM;
+    if (ico.empty() || !writeFileBytes(path, ico)) {
         std::perror(path);
         return 1;
     }
