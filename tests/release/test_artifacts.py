@@ -27,7 +27,6 @@ import sys
 import time
 import unittest
 import zipfile
-import zlib
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
@@ -35,6 +34,7 @@ _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
 # The rig is found through PYTHONPATH=tests, as for every end-to-end suite.
 from rig import field_model as fm  # noqa: E402
 from rig import harness  # noqa: E402
+from rig.png import png_image  # noqa: E402
 from windows import wine_rig  # noqa: E402
 
 DIST = os.path.join(_ROOT, "dist")
@@ -124,36 +124,6 @@ def fresh_port(test):
     return port
 
 
-def png_image(blob):
-    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG without
-    filtering, checking the signature and every chunk's CRC."""
-    if blob[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("no PNG signature")
-    pos, chunks = 8, []
-    while pos < len(blob):
-        length, = struct.unpack_from(">I", blob, pos)
-        kind = blob[pos + 4:pos + 8]
-        data = blob[pos + 8:pos + 8 + length]
-        crc, = struct.unpack_from(">I", blob, pos + 8 + length)
-        if zlib.crc32(kind + data) != crc:
-            raise ValueError("bad CRC in the %r chunk" % kind)
-        chunks.append((kind, data))
-        pos += 12 + length
-    if chunks[0][0] != b"IHDR" or chunks[-1][0] != b"IEND":
-        raise ValueError("chunks out of order: %r" % [k for k, _ in chunks])
-    width, height, depth, colour_type = struct.unpack_from(">IIBB", chunks[0][1])
-    if (depth, colour_type) != (8, 6):
-        raise ValueError("not 8-bit RGBA: depth %d, colour type %d" % (depth, colour_type))
-    raw = zlib.decompress(b"".join(d for k, d in chunks if k == b"IDAT"))
-    stride = 1 + 4 * width
-    if len(raw) != stride * height:
-        raise ValueError("%d bytes of image data for %dx%d" % (len(raw), width, height))
-    rows = [raw[r * stride:(r + 1) * stride] for r in range(height)]
-    if any(row[0] != 0 for row in rows):
-        raise ValueError("a row with a filter")
-    return width, height, [row[1:] for row in rows]
-
-
 class Checksums(unittest.TestCase):
     def test_sha256sums_covers_the_three_packages_and_matches_them(self):
         with open(artifact("SHA256SUMS")) as f:
@@ -201,6 +171,8 @@ class DebianPackage(unittest.TestCase):
             entry = f.read()
         self.assertRegex(entry, r"(?m)^Exec=huelink$")
         self.assertRegex(entry, r"(?m)^Icon=huelink$")
+        # The window's class, so that docks tie the window to this entry.
+        self.assertRegex(entry, r"(?m)^StartupWMClass=huelink$")
         app_id = desktop[0][:-len(".desktop")]
         with open(os.path.join(root, "usr/share/metainfo", app_id + ".metainfo.xml")) as f:
             metainfo = f.read()

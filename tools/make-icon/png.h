@@ -7,11 +7,7 @@
 #include <string>
 #include <vector>
 
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // red, green, blue, alpha; top row first
-};
+#include "field/icon.h"
 
 // The PNG file's bytes for `image`.
 std::vector<std::uint8_t> encodePng(const RgbaImage& image);
