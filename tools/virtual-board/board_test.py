@@ -7,7 +7,8 @@ An LED line only ever reports a change, so "this line changed nothing" is
 shown by sending a known line after it: the next change printed must be that
 one. Every wait has a deadline; nothing waits a fixed time for a result.
 
-    python3 board_test.py --board PATH/virtual-board --firmware PATH/huelink-receiver.elf
+    python3 board_test.py --board PATH/virtual-board --firmware PATH/huelink-receiver.elf \\
+        --common-anode-firmware PATH/huelink-receiver-common-anode.elf
 """
 
 import argparse
@@ -22,7 +23,7 @@ import threading
 import time
 import unittest
 
-BOARD = FIRMWARE = ""
+BOARD = FIRMWARE = COMMON_ANODE_FIRMWARE = ""
 DEADLINE = 30.0
 
 SPEEDS = {4800: termios.B4800, 9600: termios.B9600, 19200: termios.B19200,
@@ -341,6 +342,26 @@ class CutFirstLine(unittest.TestCase):
         self.assertEqual([c for c in changes if c != DARK], START_UP[1:3] + [(10, 20, 30)])
 
 
+class CommonAnode(unittest.TestCase):
+    """The sketch with CommonAnode set: a pin lights its colour by going low,
+    so the board's pins show every level inverted, dark included."""
+
+    @staticmethod
+    def inverted(colour):
+        return tuple(255 - level for level in colour)
+
+    def test_levels_are_inverted_from_the_start(self):
+        if not COMMON_ANODE_FIRMWARE:
+            self.fail("needs --common-anode-firmware")
+        board = Board(self, firmware=COMMON_ANODE_FIRMWARE, start_up=START_UP)
+        self.assertEqual(board.start_up, [self.inverted(c) for c in START_UP])
+        port = HostPort(self, board.port_path)
+        for colour in ((63, 64, 253), (0, 0, 0), (255, 255, 255), (1, 128, 254)):
+            with self.subTest(colour=colour):
+                port.send(b"%d,%d,%d\n" % colour)
+                self.assertEqual(board.led(), self.inverted(colour))
+
+
 class Lifecycle(unittest.TestCase):
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="virtual-board-")
@@ -392,19 +413,23 @@ class Lifecycle(unittest.TestCase):
                 self.assertEqual(proc.stdout, b"", "no port is offered")
 
 
-def use(board, firmware):
-    """Names the virtual-board executable and the firmware Board() runs."""
-    global BOARD, FIRMWARE
+def use(board, firmware, common_anode_firmware=None):
+    """Names the virtual-board executable and the firmware Board() runs, and
+    the sketch built for a common-anode LED (only this file's tests need it)."""
+    global BOARD, FIRMWARE, COMMON_ANODE_FIRMWARE
     BOARD, FIRMWARE = os.path.abspath(board), os.path.abspath(firmware)
+    if common_anode_firmware:
+        COMMON_ANODE_FIRMWARE = os.path.abspath(common_anode_firmware)
 
 
 def parse_arguments(parser):
-    """Adds --board and --firmware to parser, applies them; returns the rest
-    of the command line (for unittest)."""
+    """Adds --board, --firmware and --common-anode-firmware to parser,
+    applies them; returns the rest of the command line (for unittest)."""
     parser.add_argument("--board", required=True)
     parser.add_argument("--firmware", required=True)
+    parser.add_argument("--common-anode-firmware")
     args, rest = parser.parse_known_args()
-    use(args.board, args.firmware)
+    use(args.board, args.firmware, args.common_anode_firmware)
     return args, rest
 
 
