@@ -27,9 +27,59 @@ set(sketchFiles ${sketchSource}/huelink-receiver.ino ${sketchSource}/README.md)
 # developer keeps beside the built program never ends up in a package.
 file(WRITE ${packagingBuild}/huelink.ini "COM1:9600\n")
 
+# ---- the users' README of each package -------------------------------------
+#
+# What can go wrong is the same program on every system, so its text is one
+# file (packaging/troubleshooting.txt), with the advice that differs given
+# line by line. Each call sets the variables of its package, then
+# configures the package's README from them.
+
+# A title and its underline.
+function(readmeTitle title outVar)
+  string(LENGTH "${title}" length)
+  string(REPEAT "=" ${length} underline)
+  set(${outVar} "${title}\n${underline}" PARENT_SCOPE)
+endfunction()
+
+# packaging/troubleshooting.txt with the caller's portNumberAdvice,
+# connectionAdvice, wrongDeviceAdvice and sketchReadme.
+function(troubleshootingText outVar)
+  file(READ ${packagingSource}/troubleshooting.txt text)
+  string(CONFIGURE "${text}" text @ONLY)
+  string(STRIP "${text}" text)
+  set(${outVar} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The Linux README: packaging/linux/README with `firstRun`
+# (packaging/linux/first-run-KIND.txt) and the caller's huelinkCommand,
+# settingsFolderCommand, settingsNote, sketchFolder and sketchReadmeFile.
+function(linuxReadme title firstRun output)
+  readmeTitle("${title}" readmeTitle)
+  file(READ ${packagingSource}/linux/${firstRun} readmeFirstRun)
+  string(CONFIGURE "${readmeFirstRun}" readmeFirstRun @ONLY)
+  string(STRIP "${readmeFirstRun}" readmeFirstRun)
+  set(portNumberAdvice "    ${huelinkCommand} --list-ports shows which number is which device.")
+  set(connectionAdvice "    the board may be unplugged; another program may have the port open (the
+    Arduino IDE's Serial Monitor, screen, another huelink: close it); or
+    you may not be in the group dialout (see above).")
+  set(wrongDeviceAdvice "    ${huelinkCommand} --list-ports shows what each number is, and a comN
+    link pins the board (see \"Finding the port\").")
+  set(sketchReadme "${sketchReadmeFile}")
+  troubleshootingText(readmeTroubleshooting)
+  configure_file(${packagingSource}/linux/README ${output} @ONLY)
+endfunction()
+
 if(WIN32)
   set(windowsFolder huelink-${PROJECT_VERSION}-windows-x86_64)
   # Notepad and every other Windows editor expect CR LF line ends.
+  set(portNumberAdvice "    Device Manager shows the board's number (see step 2).")
+  set(connectionAdvice "    the board may be unplugged or lack its driver (see step 2), or another
+    program may have the port open (the Serial Monitor: see step 4).")
+  set(wrongDeviceAdvice "    Device Manager shows the board's number (see step 2).")
+  set(sketchReadme "huelink-receiver\\README.md")
+  troubleshootingText(readmeTroubleshooting)
+  # NEWLINE_STYLE converts the template's own lines only.
+  string(REPLACE "\n" "\r\n" readmeTroubleshooting "${readmeTroubleshooting}")
   configure_file(${packagingSource}/windows/README.txt ${packagingBuild}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${packagingSource}/windows/huelink.ini ${packagingBuild}/windows-huelink.ini @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS huelink RUNTIME DESTINATION ${windowsFolder} COMPONENT windows)
@@ -69,8 +119,24 @@ endforeach()
 configure_file(${packagingSource}/huelink.desktop ${packagingBuild}/${huelinkAppId}.desktop @ONLY)
 configure_file(${packagingSource}/huelink.metainfo.xml ${packagingBuild}/${huelinkAppId}.metainfo.xml @ONLY)
 configure_file(${packagingSource}/huelink.1 ${packagingBuild}/huelink.1 @ONLY)
-configure_file(${packagingSource}/linux/README ${packagingBuild}/README @ONLY)
 configure_file(${packagingSource}/debian/changelog ${packagingBuild}/debian/changelog @ONLY)
+
+set(huelinkCommand huelink)
+set(settingsFolderCommand "mkdir -p ~/.config/huelink && cd ~/.config/huelink")
+set(settingsNote "The package's program is in /usr/bin, where no settings are kept, so your
+own go in ~/.config/huelink/.")
+set(sketchFolder /usr/share/doc/huelink/examples/huelink-receiver/)
+set(sketchReadmeFile ${sketchFolder}README.md)
+linuxReadme("huelink ${PROJECT_VERSION} for Debian and Ubuntu" first-run-deb.txt ${packagingBuild}/deb/README)
+
+set(huelinkCommand ./huelink)
+set(settingsFolderCommand "cd huelink-${PROJECT_VERSION}       # this folder")
+set(settingsNote "The huelink.ini in this folder, beside the program, comes first, so it
+is the one read: keep your settings and comN links here.")
+set(sketchFolder "huelink-receiver/ (in this folder)")
+set(sketchReadmeFile huelink-receiver/README.md)
+linuxReadme("huelink ${PROJECT_VERSION} for Linux (x86-64), portable folder" first-run-portable.txt
+            ${packagingBuild}/README)
 
 # Debian wants the man page and the changelog compressed, without a time
 # stamp in the gzip header (-n), so that a rebuild gives the same bytes.
@@ -82,8 +148,10 @@ function(addGzipped source output)
 endfunction()
 addGzipped(${packagingBuild}/huelink.1 ${packagingBuild}/huelink.1.gz)
 addGzipped(${packagingBuild}/debian/changelog ${packagingBuild}/changelog.gz)
+# And any other document over 4 kB: the users' README.
+addGzipped(${packagingBuild}/deb/README ${packagingBuild}/README.gz)
 add_custom_target(huelink_package_files ALL
-  DEPENDS ${iconFiles} ${packagingBuild}/huelink.1.gz ${packagingBuild}/changelog.gz)
+  DEPENDS ${iconFiles} ${packagingBuild}/huelink.1.gz ${packagingBuild}/changelog.gz ${packagingBuild}/README.gz)
 
 # ---- Linux: the system install --------------------------------------------
 
@@ -108,7 +176,7 @@ foreach(size IN LISTS iconSizes)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT system)
 endforeach()
 install(FILES ${packagingBuild}/huelink.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packagingSource}/debian/copyright ${packagingBuild}/changelog.gz
+install(FILES ${packagingBuild}/README.gz ${packagingSource}/debian/copyright ${packagingBuild}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT system)
 install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelink-receiver COMPONENT system)
 

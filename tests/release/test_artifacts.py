@@ -18,6 +18,7 @@ checksums and what the .deb holds.
 """
 
 import argparse
+import gzip
 import hashlib
 import os
 import re
@@ -124,6 +125,31 @@ def fresh_port(test):
     return port
 
 
+# What a user's README answers, on every system, and on Linux beside it.
+README_TOPICS = ("Error opening", "Check Arduino connection", "the LED does not change",
+                 "other colours than the window", "restarts when huelink starts", "CommonAnode",
+                 "huelink-receiver")
+LINUX_README_TOPICS = ("--list-ports", "/dev/serial/by-id/", "dialout", "~/.config/huelink/huelink.ini",
+                       "/etc/huelink/huelink.ini")
+# The sketch's README is for someone with a package; the commands that need
+# a clone of the repository stand in a section of their own at its end.
+SOURCE_TREE_SECTION = "\n## From the source tree\n"
+SOURCE_TREE_WORDS = ("build/", "examples/arduino", "tools/")
+
+
+def check_user_documents(test, readme, sketch_readme, topics):
+    """The package's README (text) answers `topics` and is not the
+    developers' README; the sketch's README (text) sends no one into the
+    source tree before its section on it."""
+    for topic in topics:
+        test.assertIn(topic, readme)
+    test.assertNotIn("tools/check", readme, "the developers' README")
+    test.assertIn(SOURCE_TREE_SECTION, sketch_readme)
+    for_users = sketch_readme.split(SOURCE_TREE_SECTION)[0]
+    for word in SOURCE_TREE_WORDS:
+        test.assertNotIn(word, for_users, "the sketch's README, before the source tree's section")
+
+
 class Checksums(unittest.TestCase):
     def test_sha256sums_covers_the_three_packages_and_matches_them(self):
         with open(artifact("SHA256SUMS")) as f:
@@ -162,7 +188,7 @@ class DebianPackage(unittest.TestCase):
         for path in ("usr/share/man/man1/huelink.1.gz",
                      "usr/share/doc/huelink/copyright",
                      "usr/share/doc/huelink/changelog.gz",
-                     "usr/share/doc/huelink/README.md",
+                     "usr/share/doc/huelink/README.gz",
                      "usr/share/doc/huelink/examples/huelink-receiver/huelink-receiver.ino"):
             self.assertTrue(os.path.isfile(os.path.join(root, path)), path)
         desktop = os.listdir(os.path.join(root, "usr/share/applications"))
@@ -178,6 +204,15 @@ class DebianPackage(unittest.TestCase):
             metainfo = f.read()
         self.assertIn('<release version="%s"' % VERSION, metainfo)
         self.assertIn("<launchable type=\"desktop-id\">%s</launchable>" % desktop[0], metainfo)
+
+    def test_a_readme_for_users_and_the_sketch_with_its_own(self):
+        root = self.extracted()
+        with gzip.open(os.path.join(root, "usr/share/doc/huelink/README.gz"), "rt") as f:
+            readme = f.read()
+        with open(os.path.join(root, "usr/share/doc/huelink/examples/huelink-receiver/README.md")) as f:
+            sketch_readme = f.read()
+        check_user_documents(self, readme, sketch_readme, README_TOPICS + LINUX_README_TOPICS)
+        self.assertIn("/usr/share/doc/huelink/examples/huelink-receiver/", readme)
 
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
@@ -221,7 +256,10 @@ class PortableFolder(unittest.TestCase):
         folder = os.path.join(place, "huelink-%s" % VERSION)
         self.assertEqual(sorted(os.listdir(folder)), ["README", "huelink", "huelink-receiver", "huelink.ini"])
         with open(os.path.join(folder, "README")) as f:
-            self.assertIn("libsdl2-2.0-0", f.read())
+            readme = f.read()
+        self.assertIn("libsdl2-2.0-0", readme)
+        with open(os.path.join(folder, "huelink-receiver", "README.md")) as f:
+            check_user_documents(self, readme, f.read(), README_TOPICS + LINUX_README_TOPICS)
         # What its README promises: SDL2 beside the C and C++ runtimes that
         # every system has, nothing more.
         dynamic = harness.run(["readelf", "-d", os.path.join(folder, "huelink")]).stdout.decode()
@@ -259,6 +297,8 @@ class WindowsZip(unittest.TestCase):
         for topic in (b"Device Manager", b"CH340", b"Serial Monitor", b"Extract All", b"plain text",
                       b"SmartScreen"):
             self.assertIn(topic, readme)
+        with open(os.path.join(folder, "huelink-receiver", "README.md"), encoding="utf-8") as f:
+            check_user_documents(self, readme.decode(), f.read(), README_TOPICS)
         # Stripped: no symbol table left in the PE header.
         with open(os.path.join(folder, "huelink.exe"), "rb") as f:
             image = f.read(4096)
