@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
-#include "app/port_list_posix.h"
+#include "app/port_listing.h"
 #include "app/settings_place.h"
 #include "app/version.h"
 #include "platform/platform.h"
@@ -34,8 +34,8 @@ constexpr std::string_view helpText =
 
 void print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
-int listPorts() {
-    std::vector<std::string> lines = portListing(DeviceRoots{}, settingsPlace(executablePath()).folder);
+int printPortList() {
+    std::vector<std::string> lines = portListingLines(listPorts(settingsPlace(executablePath()).folder));
     for (const std::string& line : lines)
         std::printf("%s\n", line.c_str());
     if (lines.empty()) std::fprintf(stderr, "huelink: no serial ports found\n");
@@ -67,5 +67,5 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
         print(stdout, helpText);
         return 0;
     }
-    return listPorts();
+    return printPortList();
 }

@@ -1,7 +1,7 @@
 #include "app/paths.h"
 
-#include "display/utf8.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 std::string programTitle(const std::string& path) {
     std::size_t slash = path.find_last_of(directorySeparators());
@@ -12,12 +12,4 @@ std::string programTitle(const std::string& path) {
 
 std::string windowTitle(const std::string& executablePath, const std::string& startedAs) {
     return withInvalidUtf8Replaced(programTitle(executablePath.empty() ? startedAs : executablePath));
-}
-
-std::string executableDirectory(const std::string& path) {
-    std::size_t slash = path.find_last_of(directorySeparators());
-    if (slash == std::string::npos) return {};
-    // A root keeps its separator: "/" on POSIX, "C:\" on Windows.
-    bool root = slash == 0 || (slash == 2 && path[1] == ':');
-    return path.substr(0, root ? slash + 1 : slash);
 }

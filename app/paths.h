@@ -1,6 +1,5 @@
-// The two names the program derives from its executable's path (the window
-// title and the settings directory); the path itself comes from
-// platform/platform.h.
+// The window title the program derives from its executable's path; the path
+// itself comes from platform/platform.h, its folder from platform/path.h.
 #pragma once
 
 #include <string>
@@ -13,7 +12,3 @@ std::string programTitle(const std::string& path);
 // the program was started by when that path is unknown (""), as UTF-8 (a
 // byte that is not becomes U+FFFD).
 std::string windowTitle(const std::string& executablePath, const std::string& startedAs);
-
-// The directory part of `path`, without a trailing separator, except for a
-// root ("/" or "C:\"), which keeps it.
-std::string executableDirectory(const std::string& path);

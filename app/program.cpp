@@ -6,16 +6,18 @@
 
 #include "app/paths.h"
 #include "app/settings_place.h"
-#include "display/signals.h"
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
+#include "field/icon.h"
 #include "field/pick.h"
 #include "link/port_spec.h"
 #include "link/report.h"
 #include "link/serial.h"
 #include "link/settings.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
+#include "platform/timings.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -36,11 +38,16 @@ void watchForTheEnd() {
     startSignalWatch([] { queueCloseEntry(surface); });
 }
 
+// The window's icon, drawn from the field as the desktop's icon files are,
+// so there is no file to find: one size, which the window manager scales to
+// the task bar's and the window list's.
+constexpr int windowIconSize = 64;
+
 // Without a window no key could ever end the program, so it says why and
 // stops instead of running unseen.
 void openWindowOrExit(const std::string& title) {
     std::string why;
-    if (openDisplay(surface, title, why) == 0) return;
+    if (openDisplay(surface, title, drawIcon(windowIconSize), why) == 0) return;
     std::fprintf(stderr, "huelink: cannot open a window: %s\n", why.c_str());
     stopSignalWatch();
     std::exit(1);
@@ -50,8 +57,8 @@ void openWindowOrExit(const std::string& title) {
 // folder that settingsPlace picks; without one, the settings line is empty
 // and the report follows.
 void openLinkOrReport(const SettingsPlace& place) {
-    std::string settingsLine = place.hasFile ? readSettingsLine(place.folder) : std::string();
-    std::string portSpec = composePortSpec(settingsLine);
+    std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
+    std::string portSpec = withPortSpecSuffix(settingsLine);
     if (openLink(portSpec, place.folder, serialLink) == 0) return;
     reportLinkFailure(surface, portSpec);
     endProgram(0);
@@ -73,7 +80,7 @@ void runPass() {
         closeLink(serialLink);
         endProgram(0);
     }
-    pause(surface, 100);
+    pause(surface, int(timings::passPause.count()));
 }
 
 void endProgram(int code) {

@@ -1,6 +1,8 @@
 // The program's frame: start-up in its fixed order, the loop pass, the end.
-// The whole program's state lives in program.cpp: the surface, the link, and
-// the button mask the pick step remembers between passes.
+// What the program thread keeps lives in program.cpp: the surface, the link,
+// and the button mask the pick step remembers between passes. The window is
+// the display thread's (display/), the signal watch its own thread's
+// (platform/signals.h).
 #pragma once
 
 #include <string>

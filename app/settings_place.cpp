@@ -1,8 +1,9 @@
 #include "app/settings_place.h"
 
-#include "app/paths.h"
-#include "link/settings.h"
+#include "platform/path.h"
 #include "platform/platform.h"
+
+std::string settingsPath(const std::string& folder) { return joinPath(folder, "huelink.ini"); }
 
 SettingsPlace findSettingsPlace(const std::string& executableFolder, const std::vector<std::string>& further) {
     if (executableFolder.empty()) return {};
@@ -14,5 +15,5 @@ SettingsPlace findSettingsPlace(const std::string& executableFolder, const std::
 
 SettingsPlace settingsPlace(const std::string& executablePath) {
     if (executablePath.empty()) return {};
-    return findSettingsPlace(executableDirectory(executablePath), furtherSettingsFolders(currentUserEnvironment()));
+    return findSettingsPlace(folderOf(executablePath), furtherSettingsFolders(currentUserEnvironment()));
 }

@@ -26,6 +26,9 @@ UserEnvironment currentUserEnvironment();
 // path; left out when there is none), then /etc/huelink. On Windows none.
 std::vector<std::string> furtherSettingsFolders(const UserEnvironment& environment);
 
+// The settings file in `folder`: huelink.ini there.
+std::string settingsPath(const std::string& folder);
+
 struct SettingsPlace {
     std::string folder;    // where the comN links are looked for; "" when unknown
     bool hasFile = false;  // whether `folder` holds the huelink.ini to read

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/settings_place.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ std::optional<std::string> variable(const char* name) {
 
 // A relative path would be taken from wherever the program was started.
 bool isAbsolute(const std::optional<std::string>& path) { return path && !path->empty() && path->front() == '/'; }
-
-std::string joined(const std::string& folder, const char* name) {
-    return folder + (folder.back() == '/' ? "" : "/") + name;
-}
 
 std::string accountHome() {
     std::vector<char> buffer(16384);
@@ -34,8 +31,8 @@ std::string accountHome() {
 // folder; "" when there is no home folder either.
 std::string configHome(const UserEnvironment& environment) {
     if (isAbsolute(environment.configHome)) return *environment.configHome;
-    if (isAbsolute(environment.home)) return joined(*environment.home, ".config");
-    if (isAbsolute(environment.accountHome)) return joined(environment.accountHome, ".config");
+    if (isAbsolute(environment.home)) return joinPath(*environment.home, ".config");
+    if (isAbsolute(environment.accountHome)) return joinPath(environment.accountHome, ".config");
     return {};
 }
 
@@ -50,7 +47,7 @@ UserEnvironment currentUserEnvironment() {
 std::vector<std::string> furtherSettingsFolders(const UserEnvironment& environment) {
     std::vector<std::string> folders;
     std::string user = configHome(environment);
-    if (!user.empty()) folders.push_back(joined(user, "huelink"));
+    if (!user.empty()) folders.push_back(joinPath(user, "huelink"));
     folders.push_back("/etc/huelink");
     return folders;
 }

@@ -28,7 +28,7 @@ void drawField(benchmark::State& state) {
     for (auto _ : state) {
         resetSurface(*s);
         drawColourField(*s);
-        benchmark::DoNotOptimize(s->pixels.data());
+        benchmark::DoNotOptimize(*s);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * surfaceWidth * surfaceHeight);

@@ -23,9 +23,11 @@ set(packagingBuild ${PROJECT_BINARY_DIR}/packaging)
 set(sketchSource ${PROJECT_SOURCE_DIR}/examples/arduino/huelink-receiver)
 set(sketchFiles ${sketchSource}/huelink-receiver.ino ${sketchSource}/README.md)
 
-# The default settings line; a file of its own, so that the huelink.ini a
-# developer keeps beside the built program never ends up in a package.
-file(WRITE ${packagingBuild}/huelink.ini "COM1:9600\n")
+# The packages' settings files are files of their own, so that the
+# huelink.ini a developer keeps beside the built program never ends up in a
+# package. Below the default line they say what it means and where a user's
+# own settings go; only the first line is ever read. (The build's own stays
+# the one line: it is the developer's file, written once and never again.)
 
 # ---- the users' README of each package -------------------------------------
 #
@@ -69,6 +71,12 @@ function(linuxReadme title firstRun output)
   configure_file(${packagingSource}/linux/README ${output} @ONLY)
 endfunction()
 
+# The Linux settings file: packaging/linux/huelink.ini with the caller's
+# huelinkCommand and settingsPlaceNote.
+function(linuxSettings output)
+  configure_file(${packagingSource}/linux/huelink.ini ${output} @ONLY)
+endfunction()
+
 if(WIN32)
   set(windowsFolder huelink-${PROJECT_VERSION}-windows-x86_64)
   # Notepad and every other Windows editor expect CR LF line ends.
@@ -100,7 +108,8 @@ endif()
 # ---- Linux: the icon, drawn from the colour field at build time ----------
 
 add_executable(huelink_make_icon tools/make-icon/main.cpp tools/make-icon/png.cpp)
-target_link_libraries(huelink_make_icon PRIVATE huelink_core)
+target_link_libraries(huelink_make_icon PRIVATE huelink_field)
+target_include_directories(huelink_make_icon PRIVATE ${PROJECT_SOURCE_DIR})
 set(iconSizes 16 32 48 64 128 256)
 set(iconFiles "")
 foreach(size IN LISTS iconSizes)
@@ -128,6 +137,12 @@ own go in ~/.config/huelink/.")
 set(sketchFolder /usr/share/doc/huelink/examples/huelink-receiver/)
 set(sketchReadmeFile ${sketchFolder}README.md)
 linuxReadme("huelink ${PROJECT_VERSION} for Debian and Ubuntu" first-run-deb.txt ${packagingBuild}/deb/README)
+set(settingsPlaceNote "These are the settings every user starts with. Your own go in
+~/.config/huelink/huelink.ini (under $XDG_CONFIG_HOME when that is set),
+which huelink reads instead of this file when it exists, with any comN
+links (com3 for COM3) beside it. More in /usr/share/doc/huelink/README.gz
+and \"man huelink\".")
+linuxSettings(${packagingBuild}/deb/huelink.ini)
 
 set(huelinkCommand ./huelink)
 set(settingsFolderCommand "cd huelink-${PROJECT_VERSION}       # this folder")
@@ -137,6 +152,10 @@ set(sketchFolder "huelink-receiver/ (in this folder)")
 set(sketchReadmeFile huelink-receiver/README.md)
 linuxReadme("huelink ${PROJECT_VERSION} for Linux (x86-64), portable folder" first-run-portable.txt
             ${packagingBuild}/README)
+set(settingsPlaceNote "huelink reads this file, beside the program, before any other: keep your
+settings here, with any comN links (com3 for COM3) beside it. More in the
+README beside it.")
+linuxSettings(${packagingBuild}/huelink.ini)
 
 # Debian wants the man page and the changelog compressed, without a time
 # stamp in the gzip header (-n), so that a rebuild gives the same bytes.
@@ -165,7 +184,7 @@ function(installDropNotes program component)
   endif()" COMPONENT ${component} ${ARGN})
 endfunction()
 installDropNotes(${CMAKE_INSTALL_BINDIR}/huelink system)
-install(FILES ${packagingBuild}/huelink.ini DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/huelink
+install(FILES ${packagingBuild}/deb/huelink.ini DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/huelink
         COMPONENT system)
 install(FILES ${packagingBuild}/${huelinkAppId}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT system)

@@ -7,8 +7,13 @@
 // is nothing to do, so an idle window costs no CPU. Other threads never touch
 // the window: they set an atomic request flag (pixels changed, beep, stop)
 // and wake the thread, which reads the flags whenever it wakes. A wait has a
-// deadline only while a presentation is scheduled: changes are presented at
-// most every 10 ms, so a long drawing is coalesced into few updates.
+// time-out only while a presentation is scheduled or the window system has a
+// deadline of its own: changes are presented at most every 10 ms, so a long
+// drawing is coalesced into few updates.
+//
+// The window system reports what happens to the window (activation, hiding,
+// exposure); what follows from that is decided here, the same for every
+// system.
 //
 // Start and stop are bounded by what the program can count on. Opening waits
 // for the window to exist, and only a little while for it to be shown: a
@@ -21,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -29,15 +35,18 @@
 #include <thread>
 #include <utility>
 
-#include "display/surface_state.h"
+#include "display/surface.h"
+#include "display/surface_feed.h"
 #include "display/window.h"
 #include "display/window_system.h"
+#include "platform/timings.h"
 
 using Clock = DisplayClock;
 
 struct DisplayThread {
     DisplaySurface* surface = nullptr;
     std::string title;
+    RgbaImage icon;
     std::thread thread;
 
     // The thread's reports: whether the window exists, then that it is shown,
@@ -67,12 +76,9 @@ struct DisplayThread {
 
 namespace {
 
-constexpr auto presentInterval = std::chrono::milliseconds(10);
-// How long opening waits for the window to be shown (a window manager shows
-// it in a few milliseconds), and closing for the thread to end (it needs a
-// few milliseconds for the window and the sound device).
-constexpr auto showWait = std::chrono::seconds(1);
-constexpr auto stopWait = std::chrono::seconds(2);
+using timings::presentInterval;
+using timings::showWait;
+using timings::stopWait;
 
 // Safe from any thread while the display is open.
 void wakeDisplay(DisplayThread& d) {
@@ -89,14 +95,16 @@ void report(DisplayThread& d, Change change) {
 
 // ---- presentation -----------------------------------------------------------
 
+enum class PresentWhat { changes, wholeImage };
+
 // Copies the changed pixels (or all) into the window's image and shows that
 // rectangle. The surface's lock is held only inside copyChanged.
-void present(DisplayThread& d, SystemWindow& w, bool whole) {
+void present(DisplayThread& d, SystemWindow& w, PresentWhat what) {
     d.lastPresent = Clock::now();
     d.presentDue.reset();
     WindowImage image = windowImage(w);
     if (image.pixels == nullptr) return;
-    PixelRect r = copyChanged(*d.surface, image.pixels, image.pitch, whole);
+    PixelRect r = copyChanged(*d.surface, image.pixels, image.pitch, what == PresentWhat::wholeImage);
     if (!r.empty()) showRect(w, r);
 }
 
@@ -113,14 +121,29 @@ void answerRequests(DisplayThread& d, SystemWindow& w) {
     if (d.changePending.exchange(false)) schedulePresent(d);
     for (int n = d.beepsPending.exchange(0); n > 0; --n)
         startBeep(w);
-    if (d.presentDue && *d.presentDue <= Clock::now()) present(d, w, false);
+    if (d.presentDue && *d.presentDue <= Clock::now()) present(d, w, PresentWhat::changes);
+}
+
+// A time-out is never longer than a second, whatever a deadline says: the
+// value handed to the window system stays far from the ends of its range
+// (and from Windows's INFINITE).
+constexpr std::int64_t longestWaitMs = 1000;
+
+// The wait's time-out in whole milliseconds until the earlier of the two
+// deadlines, rounded up so the wait never ends just before one; noTimeout
+// when there is neither.
+int waitTimeout(std::optional<Clock::time_point> a, std::optional<Clock::time_point> b) {
+    if (!a || (b && *b < *a)) a = b;
+    if (!a) return noTimeout;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*a - Clock::now()).count();
+    return int(std::clamp<std::int64_t>(left, 0, longestWaitMs));
 }
 
 void serveWindow(DisplayThread& d, SystemWindow& w) {
     for (;;) {
         answerRequests(d, w);
         if (d.stopRequested) return;
-        waitForEvents(w, d.presentDue);
+        waitForEvents(w, waitTimeout(d.presentDue, windowDeadline(w)));
     }
 }
 
@@ -147,7 +170,7 @@ void runDisplay(DisplayThread& d) {
         });
         return;  // openDisplay joins at once
     }
-    present(d, *w, true);
+    present(d, *w, PresentWhat::wholeImage);
     d.window = w;  // from here on wake-ups reach us; flags set before are seen below
     report(d, [&] { d.startDone = true; });
     showWindow(*w);
@@ -221,9 +244,22 @@ void endDisplay(DisplayThread* d) {
 
 }  // namespace
 
-void presentWholeImage(DisplayThread& thread, SystemWindow& window) { present(thread, window, true); }
+// What follows a focus change: the program sees the window's activation at
+// once (a press while inactive never picks), and the whole image is
+// presented again, as on expose.
+void windowActivationChanged(DisplayThread& thread, SystemWindow& window, bool active) {
+    activationChanged(*thread.surface, active);
+    present(thread, window, PresentWhat::wholeImage);
+}
 
-int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
+// Nothing is shown of a hidden window: only the activation follows.
+void windowHidden(DisplayThread& thread, SystemWindow&) { activationChanged(*thread.surface, false); }
+
+void windowExposed(DisplayThread& thread, SystemWindow& window) { present(thread, window, PresentWhat::wholeImage); }
+
+const RgbaImage& windowIcon(DisplayThread& thread) { return thread.icon; }
+
+int openDisplay(DisplaySurface& s, const std::string& title, const RgbaImage& icon, std::string& why) {
     if (openedDisplay) {
         why = "the display is already open";
         return 1;
@@ -231,12 +267,13 @@ int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
     auto d = std::make_unique<DisplayThread>();
     d->surface = &s;
     d->title = title;
+    d->icon = icon;
     {
         // Before the thread starts, so the first focus and pointer events it
         // delivers are not wiped out by the reset.
-        std::lock_guard guard(s.lock);
+        SurfaceHold hold(s);
         resetSurface(s);
-        s.hooks = hooksFor(*d);
+        setHooks(s, hooksFor(*d));
     }
     std::string failure = startDisplay(*d);
     if (!failure.empty()) {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "display/font.h"
-#include "display/utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 

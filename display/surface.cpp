@@ -3,10 +3,18 @@
 #include <algorithm>
 
 #include "display/font.h"
+#include "platform/timings.h"
+
+// The one way into a surface's fields; defined here alone.
+struct SurfaceAccess {
+    static SurfaceState& of(DisplaySurface& s) { return s.state; }
+    static const SurfaceState& of(const DisplaySurface& s) { return s.state; }
+};
 
 namespace {
 
 using Guard = std::lock_guard<SurfaceLock>;
+using State = SurfaceState;
 
 constexpr const char* closeEntry =
     "\xFF"
@@ -16,7 +24,7 @@ bool onSurface(int x, int y) { return x >= 0 && x < surfaceWidth && y >= 0 && y 
 
 // Grows the change record by one rectangle. The presenter is told only when
 // the record goes from empty to non-empty: one wake-up per batch of changes.
-void markChanged(DisplaySurface& s, PixelRect r) {
+void markChanged(State& s, PixelRect r) {
     bool wasClean = s.dirty.empty();
     if (wasClean) {
         s.dirty = r;
@@ -29,7 +37,7 @@ void markChanged(DisplaySurface& s, PixelRect r) {
     if (wasClean && s.hooks.pixelsChanged) s.hooks.pixelsChanged();
 }
 
-void drawGlyph(DisplaySurface& s, unsigned char code, int row, int column) {
+void drawGlyph(State& s, unsigned char code, int row, int column) {
     const Glyph& glyph = cp437Glyphs[code];
     int left = (column - 1) * cellSize, top = (row - 1) * cellSize;
     for (int dy = 0; dy < cellSize; ++dy) {
@@ -41,7 +49,7 @@ void drawGlyph(DisplaySurface& s, unsigned char code, int row, int column) {
 }
 
 // Moves the text area up by whole rows until the cursor's row is on it again.
-void scrollIntoView(DisplaySurface& s) {
+void scrollIntoView(State& s) {
     int excess = s.cursorRow - textRows;
     if (excess <= 0) return;
     int shift = std::min(excess, textRows) * cellSize * surfaceWidth;
@@ -51,18 +59,18 @@ void scrollIntoView(DisplaySurface& s) {
     markChanged(s, {0, 0, surfaceWidth, surfaceHeight});
 }
 
-void newLine(DisplaySurface& s) {
+void newLine(State& s) {
     s.cursorColumn = 1;
     ++s.cursorRow;
     scrollIntoView(s);
 }
 
-void putGlyph(DisplaySurface& s, unsigned char code) {
+void putGlyph(State& s, unsigned char code) {
     drawGlyph(s, code, s.cursorRow, s.cursorColumn);
     if (++s.cursorColumn > textColumns) newLine(s);
 }
 
-void putByte(DisplaySurface& s, unsigned char byte) {
+void putByte(State& s, unsigned char byte) {
     switch (byte) {
         case 13: s.cursorColumn = 1; break;
         case 10: newLine(s); break;
@@ -81,25 +89,26 @@ void putByte(DisplaySurface& s, unsigned char byte) {
     }
 }
 
-bool takeKeyArrival(DisplaySurface& s) {
+bool takeKeyArrival(State& s) {
     Guard g(s.lock);
     bool arrived = s.keyArrived;
     s.keyArrived = false;
     return arrived;
 }
 
-void sleepFor(DisplaySurface& s, int ms) {
+void sleepFor(State& s, int ms) {
     if (ms > 0 && s.hooks.sleepMs) s.hooks.sleepMs(ms);
 }
 
-void forgetButtons(DisplaySurface& s) {
+void forgetButtons(State& s) {
     s.buttonsDown = 0;
     s.pressedSincePoll = 0;
 }
 
 }  // namespace
 
-void resetSurface(DisplaySurface& s) {
+void resetSurface(DisplaySurface& surface) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.pixels.fill(blackPixel);
     s.cursorRow = s.cursorColumn = 1;
@@ -120,26 +129,29 @@ void resetSurface(DisplaySurface& s) {
 // The rare part of writePixel (inline in the header), under its lock. It
 // takes plain coordinates: a PixelRect built at every call site would be
 // assembled in memory and read back in a way that stalls on every pixel.
-void recordPixelChange(DisplaySurface& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
+void recordPixelChange(SurfaceState& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
 
-ColourValue readPixel(const DisplaySurface& s, int x, int y) {
+ColourValue readPixel(const DisplaySurface& surface, int x, int y) {
+    const State& s = SurfaceAccess::of(surface);
     if (!onSurface(x, y)) return outsidePixel;
     Guard g(s.lock);
     return s.pixels[y * surfaceWidth + x];
 }
 
-void setTextCursor(DisplaySurface& s, int row, int column) {
+void setTextCursor(DisplaySurface& surface, int row, int column) {
+    State& s = SurfaceAccess::of(surface);
     if (row < 1 || row > textRows || column < 1 || column > textColumns) return;
     Guard g(s.lock);
     s.cursorRow = row;
     s.cursorColumn = column;
 }
 
-void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd) {
+void writeText(DisplaySurface& surface, std::string_view bytes, LineEnd lineEnd) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     for (char c : bytes)
         putByte(s, static_cast<unsigned char>(c));
-    if (lineEnd) {
+    if (lineEnd == LineEnd::yes) {
         putByte(s, 13);
         putByte(s, 10);
     }
@@ -147,7 +159,8 @@ void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd) {
 
 // A button counts as down when it is down now or went down since the last
 // poll, so a click shorter than the poll interval is still seen once.
-MouseReading pollMouse(DisplaySurface& s) {
+MouseReading pollMouse(DisplaySurface& surface) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     int pressed = s.pressedSincePoll;
     s.pressedSincePoll = 0;
@@ -155,7 +168,8 @@ MouseReading pollMouse(DisplaySurface& s) {
     return {s.pointerX, s.pointerY, s.buttonsDown | pressed};
 }
 
-std::string takeKey(DisplaySurface& s) {
+std::string takeKey(DisplaySurface& surface) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.keyArrived = false;
     if (s.keys.empty()) return {};
@@ -164,13 +178,14 @@ std::string takeKey(DisplaySurface& s) {
     return key;
 }
 
-// Long pauses check for a key every 50 ms and end early at a check when a
-// key has arrived; the key itself stays queued for takeKey. After the last
-// check the rest of the pause (50 to 100 ms) is one sleep: nothing looks in
-// between, and each wake-up costs the idle program CPU.
-void pause(DisplaySurface& s, int milliseconds) {
-    constexpr int step = 50;
-    if (milliseconds < 100) {
+// Long pauses check for a key every step (50 ms) and end early at a check
+// when a key has arrived; the key itself stays queued for takeKey. After the
+// last check the rest of the pause (one to two steps) is one sleep: nothing
+// looks in between, and each wake-up costs the idle program CPU.
+void pause(DisplaySurface& surface, int milliseconds) {
+    State& s = SurfaceAccess::of(surface);
+    constexpr int step = int(timings::pauseStep.count());
+    if (milliseconds < 2 * step) {
         sleepFor(s, milliseconds);
         return;
     }
@@ -184,12 +199,14 @@ void pause(DisplaySurface& s, int milliseconds) {
     }
 }
 
-void setHooks(DisplaySurface& s, DisplayHooks hooks) {
+void setHooks(DisplaySurface& surface, DisplayHooks hooks) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.hooks = std::move(hooks);
 }
 
-void queueKey(DisplaySurface& s, std::string_view entry) {
+void queueKey(DisplaySurface& surface, std::string_view entry) {
+    State& s = SurfaceAccess::of(surface);
     if (entry.empty() || entry.size() > 2) return;
     Guard g(s.lock);
     if (s.keys.size() >= keyQueueLimit) s.keys.pop_front();
@@ -198,18 +215,21 @@ void queueKey(DisplaySurface& s, std::string_view entry) {
     if (s.keyQueued) s.keyQueued();
 }
 
-void queueCloseEntry(DisplaySurface& s) {
+void queueCloseEntry(DisplaySurface& surface) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.closeRequested = true;
-    queueKey(s, closeEntry);
+    queueKey(surface, closeEntry);
 }
 
-void setKeyQueuedCallback(DisplaySurface& s, std::function<void()> keyQueued) {
+void setKeyQueuedCallback(DisplaySurface& surface, std::function<void()> keyQueued) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.keyQueued = std::move(keyQueued);
 }
 
-void pointerMoved(DisplaySurface& s, int x, int y) {
+void pointerMoved(DisplaySurface& surface, int x, int y) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.pointerInside = onSurface(x, y);
     if (s.pointerInside) {
@@ -218,12 +238,14 @@ void pointerMoved(DisplaySurface& s, int x, int y) {
     }
 }
 
-void pointerLeft(DisplaySurface& s) {
+void pointerLeft(DisplaySurface& surface) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.pointerInside = false;
 }
 
-void buttonChanged(DisplaySurface& s, int buttonBit, bool down) {
+void buttonChanged(DisplaySurface& surface, int buttonBit, bool down) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     if (down) {
         s.buttonsDown |= buttonBit;
@@ -235,13 +257,19 @@ void buttonChanged(DisplaySurface& s, int buttonBit, bool down) {
     }
 }
 
-void activationChanged(DisplaySurface& s, bool active) {
+void activationChanged(DisplaySurface& surface, bool active) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     s.active = active;
     forgetButtons(s);
 }
 
-PixelRect copyChanged(DisplaySurface& s, std::uint32_t* target, int targetPitch, bool whole) {
+SurfaceHold::SurfaceHold(DisplaySurface& s) : surface(s) { SurfaceAccess::of(surface).lock.lock(); }
+
+SurfaceHold::~SurfaceHold() { SurfaceAccess::of(surface).lock.unlock(); }
+
+PixelRect copyChanged(DisplaySurface& surface, std::uint32_t* target, int targetPitch, bool whole) {
+    State& s = SurfaceAccess::of(surface);
     Guard g(s.lock);
     PixelRect r = whole ? PixelRect{0, 0, surfaceWidth, surfaceHeight} : s.dirty;
     s.dirty = {};

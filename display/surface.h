@@ -1,11 +1,23 @@
-// The window's image as the program uses it: 640 × 256 pixels, an 80 × 32
+// The display surface as the program uses it: 640 × 256 pixels, an 80 × 32
 // text layer drawn into them, the key queue and the mouse. The window keeps
 // it up to date and shows it (display/window.h opens and closes the window;
 // display/surface_feed.h is the window's side of the surface).
 //
-// Locking: every operation takes the surface's lock once (the lock is
-// recursive, so a caller may hold it around a batch of operations: see
-// display/surface_lock.h). pause() never holds it while it sleeps, so the
+//   writePixel       stores one pixel (inline: the field drawing's hot path)
+//   readPixel        one pixel; outsidePixel off the surface
+//   setTextCursor    moves the text cursor (row 1–32, column 1–80)
+//   writeText        draws bytes as text at the cursor, optionally a line end
+//   pollMouse        where the pointer is and which buttons are down
+//   takeKey          the oldest queued key entry, "" when none waits
+//   pause            sleeps, ending early at a key when it is long
+//   queueCloseEntry  queues the close entry, as the close button does
+//   setKeyQueuedCallback  runs a function each time an entry is queued
+//   SurfaceHold      holds the lock around a batch of operations
+//
+// Threads: the program thread calls these; queueCloseEntry may come from any
+// thread. Every operation takes the surface's lock once (the lock is
+// recursive, so a SurfaceHold around a batch makes each operation's own
+// acquisition only a count). pause() never holds it while it sleeps, so the
 // window keeps collecting input meanwhile.
 //
 // Nothing here fails loudly: out-of-range arguments are ignored, as the
@@ -43,15 +55,20 @@ struct MouseReading {
     int x = -1, y = -1, buttons = -1;  // all −1 while inactive or outside
 };
 
-// The surface itself; its fields are its own business (display/surface_state.h).
+// The surface itself. Its fields are private to surface.cpp; they are
+// declared in display/surface_state.h, included below only so that a surface
+// can be held by value and writePixel can be inline.
 struct DisplaySurface;
 
-// Inline (display/surface_state.h): the field drawing calls it 163,840 times
-// in a row, and the call itself would cost more than the store.
+// Inline: the field drawing calls it 163,840 times in a row, and the call
+// itself would cost more than the store.
 inline void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
 ColourValue readPixel(const DisplaySurface& s, int x, int y);
 void setTextCursor(DisplaySurface& s, int row, int column);  // row 1–32, column 1–80
-void writeText(DisplaySurface& s, std::string_view bytes, bool lineEnd);
+// Whether writeText ends the line after the bytes (CR LF: the cursor to the
+// start of the next row).
+enum class LineEnd { no, yes };
+void writeText(DisplaySurface& s, std::string_view bytes, LineEnd lineEnd);
 MouseReading pollMouse(DisplaySurface& s);
 std::string takeKey(DisplaySurface& s);  // "" when none is waiting
 void pause(DisplaySurface& s, int milliseconds);
@@ -69,4 +86,20 @@ void queueCloseEntry(DisplaySurface& s);
 // this is where a wait elsewhere learns that the end has been asked for.
 void setKeyQueuedCallback(DisplaySurface& s, std::function<void()> keyQueued);
 
-#include "display/surface_state.h"  // IWYU pragma: export (the fields, for writePixel inline)
+// Holds the surface's lock while it lives, so that a batch of operations (the
+// field drawing's pixels, a row at a time) is one acquisition and each
+// operation's own only counts. The display thread waits while it is held:
+// hold it for a short batch, never across a pause. One thread's, as a
+// lock_guard is.
+class SurfaceHold {
+public:
+    explicit SurfaceHold(DisplaySurface& s);
+    ~SurfaceHold();
+    SurfaceHold(const SurfaceHold&) = delete;
+    SurfaceHold& operator=(const SurfaceHold&) = delete;
+
+private:
+    DisplaySurface& surface;
+};
+
+#include "display/surface_state.h"  // IWYU pragma: export (the private fields, for writePixel inline)

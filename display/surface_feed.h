@@ -3,8 +3,18 @@
 // present), and the hooks through which the surface asks the window for
 // things. The program's own operations are in display/surface.h.
 //
-// Every function here takes the surface's lock once; copyChanged holds it
-// only for the copy. Out-of-range arguments are ignored.
+//   resetSurface       back to the state right after opening
+//   setHooks           the window's hooks (sleep, beep, pixels changed)
+//   queueKey           one key entry; the oldest goes when the queue is full
+//   pointerMoved, pointerLeft, buttonChanged   the mouse
+//   activationChanged  the window gained or lost the focus
+//   copyChanged        the changed pixels into the window's image
+//
+// Threads: the feeding and copyChanged come from the display thread;
+// resetSurface and setHooks from the thread that opens and closes the
+// display. Every function here takes the surface's lock once; copyChanged
+// holds it only for the copy. Nothing fails: out-of-range arguments are
+// ignored.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The lock of the display surface (display/surface_state.h), taken once by
-// each of its operations.
+// each of its operations. Private to the surface: others hold it through
+// SurfaceHold (display/surface.h).
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,10 @@
 // the thread that holds it only counts, inline, with no atomic
 // read-modify-write and no call into the C library, so a batch of small
 // operations under one hold (the field's 163,840 writePixel calls, a row at
-// a time) costs little more than the work itself.
+// a time) costs little more than the work itself. That is why it is not a
+// std::recursive_mutex: measured (bench/core_bench.cpp, Release), the field's
+// drawing takes 561 µs and 6.55 million instructions with this lock, and
+// 1,735 µs and 14.4 million with std::recursive_mutex.
 class SurfaceLock {
 public:
     void lock() {

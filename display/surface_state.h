@@ -1,6 +1,8 @@
-// The display surface's fields, for surface.cpp, for the inline writePixel
-// and for the code that opens the display. Everyone else goes through the
-// operations of display/surface.h and display/surface_feed.h.
+// The display surface's fields, private to surface.cpp. The class is
+// complete here only so that the program can hold a surface by value and the
+// inline writePixel can store a pixel without a call; no other code can reach
+// the fields (they are private, and SurfaceAccess is defined in surface.cpp
+// alone). Everyone goes through display/surface.h and display/surface_feed.h.
 #pragma once
 
 #include <array>
@@ -13,7 +15,7 @@
 #include "display/surface_feed.h"
 #include "display/surface_lock.h"
 
-struct DisplaySurface {
+struct SurfaceState {
     mutable SurfaceLock lock;
     std::array<ColourValue, surfaceWidth * surfaceHeight> pixels{};
     int cursorRow = 1, cursorColumn = 1;
@@ -33,12 +35,20 @@ struct DisplaySurface {
     DisplayHooks hooks;
 };
 
+struct DisplaySurface {
+private:
+    SurfaceState state;
+    friend struct SurfaceAccess;  // surface.cpp
+    friend void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
+};
+
 // Grows the change record to take in a pixel outside it; called by
 // writePixel with the lock held (surface.cpp).
-void recordPixelChange(DisplaySurface& s, int x, int y);
+void recordPixelChange(SurfaceState& s, int x, int y);
 
-inline void writePixel(DisplaySurface& s, int x, int y, ColourValue value) {
+inline void writePixel(DisplaySurface& surface, int x, int y, ColourValue value) {
     if (x < 0 || x >= surfaceWidth || y < 0 || y >= surfaceHeight) return;
+    SurfaceState& s = surface.state;
     std::lock_guard guard(s.lock);
     s.pixels[y * surfaceWidth + x] = value;
     // Most pixels of a drawing land inside the record already.

@@ -4,8 +4,8 @@
 //
 // Other threads wake the display thread through SDL_PushEvent, which is
 // thread safe, and never call SDL otherwise. Besides what the display thread
-// schedules, the wait has a deadline of its own while the audio device is
-// open: it is closed once a beep has played.
+// schedules, the window has a deadline of its own (windowDeadline) while the
+// audio device is open: it is closed once a beep has played.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +24,6 @@
 
 #include "display/keys.h"
 #include "display/window_system.h"
-#include "field/icon.h"
 
 namespace {
 
@@ -298,17 +297,11 @@ void handleWindowEvent(SystemWindow& w, const SDL_WindowEvent& e) {
     DisplaySurface& s = *w.surface;
     switch (e.event) {
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: presentWholeImage(*w.thread, w); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            activationChanged(s, true);
-            presentWholeImage(*w.thread, w);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            activationChanged(s, false);
-            presentWholeImage(*w.thread, w);
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: windowExposed(*w.thread, w); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: windowActivationChanged(*w.thread, w, true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: windowActivationChanged(*w.thread, w, false); break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: activationChanged(s, false); break;
+        case SDL_WINDOWEVENT_HIDDEN: windowHidden(*w.thread, w); break;
         case SDL_WINDOWEVENT_TAKE_FOCUS: SDL_SetWindowInputFocus(w.window); break;
         case SDL_WINDOWEVENT_ENTER: {
             int x = 0, y = 0;
@@ -386,17 +379,16 @@ void setHints(const std::string& videoDrivers) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // a plain X image, no OpenGL framebuffer
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the close button only queues its entry
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT/SIGTERM are ours (signals_posix.cpp)
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT, SIGTERM and SIGHUP are ours (signals_posix.cpp)
 }
 
-// The icon the task bar and the window list show: the program's own, drawn
-// from the field as the desktop's icon files are, so there is no file to
-// find. One size; the window manager scales it.
-constexpr int windowIconSize = 64;
-
-void setWindowIcon(SDL_Window* window) {
-    RgbaImage icon = drawIcon(windowIconSize);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+// The icon the task bar and the window list show. SDL copies it into the
+// window's property; the surface only lends it the pixels, a copy of them as
+// SDL wants them writable.
+void setWindowIcon(SDL_Window* window, const RgbaImage& icon) {
+    if (icon.width <= 0 || icon.height <= 0) return;
+    std::vector<std::uint8_t> pixels = icon.pixels;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.width, icon.height, 32,
                                                               icon.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr) return;  // the window goes without an icon of its own
     SDL_SetWindowIcon(window, surface);
@@ -429,7 +421,7 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_Quit();
         return why;
     }
-    setWindowIcon(w.window);
+    setWindowIcon(w.window, windowIcon(*w.thread));
     w.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (w.cursor != nullptr) SDL_SetCursor(w.cursor);
     // SDL's inhibit, which the X server drops by itself should the process die.
@@ -480,18 +472,17 @@ void showWindow(SystemWindow& w) {
     SDL_RaiseWindow(w.window);
 }
 
-void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {
-    Beeper& b = w.beeper;
-    if (b.device != 0 && (!deadline || b.checkAt < *deadline)) deadline = b.checkAt;
+// While the audio device is open, the thread must come back to close it.
+std::optional<Clock::time_point> windowDeadline(SystemWindow& w) {
+    if (w.beeper.device == 0) return std::nullopt;
+    return w.beeper.checkAt;
+}
+
+void waitForEvents(SystemWindow& w, int timeoutMs) {
     SDL_Event e;
-    bool arrived = false;
-    if (!deadline) {
-        arrived = SDL_WaitEvent(&e) == 1;
-    } else {
-        auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now()).count();
-        arrived = SDL_WaitEventTimeout(&e, int(std::clamp<std::int64_t>(left, 0, 1000))) == 1;
-    }
+    bool arrived = timeoutMs == noTimeout ? SDL_WaitEvent(&e) == 1 : SDL_WaitEventTimeout(&e, timeoutMs) == 1;
     if (arrived) handleEvent(w, e);
+    Beeper& b = w.beeper;
     if (b.device != 0 && b.checkAt <= Clock::now()) checkAudio(b);
 }
 

@@ -144,13 +144,13 @@ void drawRect(const SystemWindow& w, HDC dc, PixelRect r) {
 // Makes the client area exactly 640 × 256, whatever the frame measures at the
 // window's DPI (measured, not computed, so no DPI arithmetic can be off), and
 // remembers that outer size for limitSize.
-void fitClientArea(SystemWindow& d, bool centre) {
+void fitClientArea(SystemWindow& w, bool centre) {
     RECT frame{}, client{};
-    GetWindowRect(d.window, &frame);
-    GetClientRect(d.window, &client);
+    GetWindowRect(w.window, &frame);
+    GetClientRect(w.window, &client);
     int width = (frame.right - frame.left) - (client.right - client.left) + surfaceWidth;
     int height = (frame.bottom - frame.top) - (client.bottom - client.top) + surfaceHeight;
-    d.frameSize = {width, height};
+    w.frameSize = {width, height};
     int x = frame.left, y = frame.top;
     if (centre) {
         RECT work{};
@@ -158,19 +158,19 @@ void fitClientArea(SystemWindow& d, bool centre) {
         x = work.left + ((work.right - work.left) - width) / 2;
         y = work.top + ((work.bottom - work.top) - height) / 2;
     }
-    SetWindowPos(d.window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(w.window, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Neither maximising nor restoring may give another size: the largest and
 // the smallest size are both the fitted one, and a maximised window stays
 // where it was. (Measured here it would be wrong while the window is
 // minimised, so the size fitClientArea found is used.)
-void limitSize(const SystemWindow& d, MINMAXINFO& limits) {
-    if (d.frameSize.x == 0) return;  // not fitted yet
-    limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = d.frameSize;
+void limitSize(const SystemWindow& w, MINMAXINFO& limits) {
+    if (w.frameSize.x == 0) return;  // not fitted yet
+    limits.ptMaxSize = limits.ptMaxTrackSize = limits.ptMinTrackSize = w.frameSize;
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
-    if (GetWindowPlacement(d.window, &placement))
+    if (GetWindowPlacement(w.window, &placement))
         limits.ptMaxPosition = {placement.rcNormalPosition.left, placement.rcNormalPosition.top};
 }
 
@@ -192,17 +192,17 @@ AdjustForDpi adjustWindowRectExForDpi() {
 // program per-monitor aware, so Windows never stretches the image): it goes
 // where Windows suggests, with the frame of the new DPI around a client area
 // of exactly 640 × 256, measured again afterwards.
-void followDpi(SystemWindow& d, UINT dpi, const RECT& suggested) {
+void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
     RECT frame{0, 0, surfaceWidth, surfaceHeight};
     AdjustForDpi adjust = adjustWindowRectExForDpi();
     if (adjust && adjust(&frame, windowStyle, FALSE, 0, dpi))
-        d.frameSize = {frame.right - frame.left, frame.bottom - frame.top};
+        w.frameSize = {frame.right - frame.left, frame.bottom - frame.top};
     else
-        d.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};
+        w.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};
     // frameSize first: limitSize holds every resize to it.
-    SetWindowPos(d.window, nullptr, suggested.left, suggested.top, d.frameSize.x, d.frameSize.y,
+    SetWindowPos(w.window, nullptr, suggested.left, suggested.top, w.frameSize.x, w.frameSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    fitClientArea(d, false);
+    fitClientArea(w, false);
 }
 
 // ---- the screen saver -----------------------------------------------------
@@ -254,71 +254,70 @@ SystemWindow* windowOf(HWND window) {
 
 bool isKeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
-void trackLeave(SystemWindow& d) {
-    if (d.trackingLeave) return;
-    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, d.window, 0};
-    d.trackingLeave = TrackMouseEvent(&track) != 0;
+void trackLeave(SystemWindow& w) {
+    if (w.trackingLeave) return;
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, w.window, 0};
+    w.trackingLeave = TrackMouseEvent(&track) != 0;
 }
 
 // Where the pointer is now, when it is over the client area: activation
 // without a movement must still know that the pointer is inside.
-void notePointerNow(SystemWindow& d) {
+void notePointerNow(SystemWindow& w) {
     POINT p{};
-    if (!GetCursorPos(&p) || WindowFromPoint(p) != d.window) return;
-    ScreenToClient(d.window, &p);
-    pointerMoved(*d.surface, p.x, p.y);
-    trackLeave(d);
+    if (!GetCursorPos(&p) || WindowFromPoint(p) != w.window) return;
+    ScreenToClient(w.window, &p);
+    pointerMoved(*w.surface, p.x, p.y);
+    trackLeave(w);
 }
 
-void onPointerMove(SystemWindow& d, LPARAM position) {
-    pointerMoved(*d.surface, GET_X_LPARAM(position), GET_Y_LPARAM(position));
-    trackLeave(d);
+void onPointerMove(SystemWindow& w, LPARAM position) {
+    pointerMoved(*w.surface, GET_X_LPARAM(position), GET_Y_LPARAM(position));
+    trackLeave(w);
 }
 
 // Buttons capture the pointer while any is down, so that a release outside
 // the window is still seen and a drag out reports outside coordinates.
-void onButton(SystemWindow& d, int bit, bool down, LPARAM position) {
-    onPointerMove(d, position);  // where the press happened, should no motion have told us
-    buttonChanged(*d.surface, bit, down);
+void onButton(SystemWindow& w, int bit, bool down, LPARAM position) {
+    onPointerMove(w, position);  // where the press happened, should no motion have told us
+    buttonChanged(*w.surface, bit, down);
     bool anyDown = isKeyDown(VK_LBUTTON) || isKeyDown(VK_RBUTTON) || isKeyDown(VK_MBUTTON) || isKeyDown(VK_XBUTTON1) ||
                    isKeyDown(VK_XBUTTON2);
     if (down)
-        SetCapture(d.window);
+        SetCapture(w.window);
     else if (!anyDown)
         ReleaseCapture();
 }
 
 // The active state from the facts, whichever message brought the news (see
-// display/activation.h); the whole image is shown again on each change.
-void updateActivation(SystemWindow& d) {
-    auto report = activationToReport(d.active, GetForegroundWindow() == d.window, IsIconic(d.window) != 0);
+// display/activation.h), reported to the display thread on each change.
+void updateActivation(SystemWindow& w) {
+    auto report = activationToReport(w.active, GetForegroundWindow() == w.window, IsIconic(w.window) != 0);
     if (!report) return;
-    d.active = *report;
-    activationChanged(*d.surface, d.active);
-    if (d.active) notePointerNow(d);
-    presentWholeImage(*d.thread, d);
+    w.active = *report;
+    windowActivationChanged(*w.thread, w, w.active);
+    if (w.active) notePointerNow(w);
 }
 
 // Another window took the capture (a system dialog, Ctrl+Alt+Del): the
 // releases will never come here, so no button may stay down.
-void releaseAllButtons(SystemWindow& d) {
+void releaseAllButtons(SystemWindow& w) {
     for (int bit : {leftButton, rightButton, middleButton, extraButton1, extraButton2})
-        buttonChanged(*d.surface, bit, false);
+        buttonChanged(*w.surface, bit, false);
 }
 
-void onCharacter(SystemWindow& d, WPARAM unit) {
+void onCharacter(SystemWindow& w, WPARAM unit) {
     std::string entry = utf16UnitEntry(char16_t(unit));
-    if (!entry.empty()) queueKey(*d.surface, entry);
+    if (!entry.empty()) queueKey(*w.surface, entry);
 }
 
-void onKeyDown(SystemWindow& d, WPARAM virtualKey) {
+void onKeyDown(SystemWindow& w, WPARAM virtualKey) {
     auto special = specialKeyFor(UINT(virtualKey));
     if (!special) return;  // characters come as WM_CHAR
     // Alt without Ctrl arrives as WM_SYSKEYDOWN, never here. With Ctrl, only
     // the left Alt counts as Alt: AltGr (reported as Ctrl + right Alt) keeps
     // its Ctrl meaning, as on Linux.
     std::string entry = specialKeyEntry(*special, isKeyDown(VK_SHIFT), isKeyDown(VK_CONTROL), isKeyDown(VK_LMENU));
-    if (!entry.empty()) queueKey(*d.surface, entry);
+    if (!entry.empty()) queueKey(*w.surface, entry);
 }
 
 // Alt alone, F10 and Alt-letter would put the window into menu mode, which
@@ -327,73 +326,74 @@ bool swallowKeyMenu(WPARAM command, LPARAM key) { return (command & 0xFFF0) == S
 
 // The screen saver does not start over the active window, even where the
 // switch above could not be thrown.
-bool refuseScreenSaver(const SystemWindow& d, WPARAM command) {
-    return (command & 0xFFF0) == SC_SCREENSAVE && d.active;
+bool refuseScreenSaver(const SystemWindow& w, WPARAM command) {
+    return (command & 0xFFF0) == SC_SCREENSAVE && w.active;
 }
 
-LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    SystemWindow* d = windowOf(window);
-    if (d == nullptr) {
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    SystemWindow* w = windowOf(window);
+    if (w == nullptr) {
         if (message == WM_NCCREATE) {
-            auto* create = reinterpret_cast<CREATESTRUCTW*>(l);
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
-        return DefWindowProcW(window, message, w, l);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
-    DisplaySurface& s = *d->surface;
+    DisplaySurface& s = *w->surface;
     switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT paint;
             BeginPaint(window, &paint);
             EndPaint(window, &paint);
-            presentWholeImage(*d->thread, *d);
+            windowExposed(*w->thread, *w);
             return 0;
         }
         case WM_ERASEBKGND: return 1;  // every pixel is painted from the image
         case WM_ACTIVATE:              // DefWindowProc then gives the window the keyboard focus
         case WM_SIZE:
         case WM_SETFOCUS:
-        case WM_KILLFOCUS: updateActivation(*d); break;
+        case WM_KILLFOCUS: updateActivation(*w); break;
         // The click that activates the window is eaten, so it never picks:
         // no button-down arrives for it, however the polls fall.
         case WM_MOUSEACTIVATE:
-            if (LOWORD(l) == HTCLIENT) return MA_ACTIVATEANDEAT;
+            if (LOWORD(lParam) == HTCLIENT) return MA_ACTIVATEANDEAT;
             break;
         case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(l) != window) releaseAllButtons(*d);
+            if (reinterpret_cast<HWND>(lParam) != window) releaseAllButtons(*w);
             return 0;
-        case WM_MOUSEMOVE: onPointerMove(*d, l); return 0;
+        case WM_MOUSEMOVE: onPointerMove(*w, lParam); return 0;
         case WM_MOUSELEAVE:
-            d->trackingLeave = false;
+            w->trackingLeave = false;
             pointerLeft(s);
             return 0;
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP: onButton(*d, leftButton, message == WM_LBUTTONDOWN, l); return 0;
+        case WM_LBUTTONUP: onButton(*w, leftButton, message == WM_LBUTTONDOWN, lParam); return 0;
         case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP: onButton(*d, rightButton, message == WM_RBUTTONDOWN, l); return 0;
+        case WM_RBUTTONUP: onButton(*w, rightButton, message == WM_RBUTTONDOWN, lParam); return 0;
         case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP: onButton(*d, middleButton, message == WM_MBUTTONDOWN, l); return 0;
+        case WM_MBUTTONUP: onButton(*w, middleButton, message == WM_MBUTTONDOWN, lParam); return 0;
         case WM_XBUTTONDOWN:
         case WM_XBUTTONUP:
-            onButton(*d, GET_XBUTTON_WPARAM(w) == XBUTTON1 ? extraButton1 : extraButton2, message == WM_XBUTTONDOWN, l);
+            onButton(*w, GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? extraButton1 : extraButton2,
+                     message == WM_XBUTTONDOWN, lParam);
             return TRUE;
-        case WM_CHAR: onCharacter(*d, w); return 0;
+        case WM_CHAR: onCharacter(*w, wParam); return 0;
         // A dead key types nothing yet; it counts as a key all the same.
         // (WM_SYSDEADCHAR comes with Alt, whose combinations queue nothing.)
         case WM_DEADCHAR: queueKey(s, unknownKeyEntry); return 0;
-        case WM_KEYDOWN: onKeyDown(*d, w); return 0;
+        case WM_KEYDOWN: onKeyDown(*w, wParam); return 0;
         case WM_SYSCOMMAND:
-            if (swallowKeyMenu(w, l) || refuseScreenSaver(*d, w)) return 0;
+            if (swallowKeyMenu(wParam, lParam) || refuseScreenSaver(*w, wParam)) return 0;
             break;
         case WM_ENDSESSION:
-            if (w) restoreScreenSaver();  // the process may be ended without another word
+            if (wParam) restoreScreenSaver();  // the process may be ended without another word
             return 0;
         case WM_CLOSE: queueCloseEntry(s); return 0;  // the window stays open
-        case WM_GETMINMAXINFO: limitSize(*d, *reinterpret_cast<MINMAXINFO*>(l)); return 0;
-        case WM_DPICHANGED: followDpi(*d, HIWORD(w), *reinterpret_cast<const RECT*>(l)); return 0;
+        case WM_GETMINMAXINFO: limitSize(*w, *reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
+        case WM_DPICHANGED: followDpi(*w, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
         default: break;
     }
-    return DefWindowProcW(window, message, w, l);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // ---- starting and stopping ------------------------------------------------
@@ -409,35 +409,35 @@ bool registerClass() {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-std::string makeImage(SystemWindow& d) {
+std::string makeImage(SystemWindow& w) {
     BITMAPINFO info = imageFormat(surfaceWidth, surfaceHeight);
     void* bits = nullptr;
-    d.image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (d.image == nullptr) return lastErrorText("CreateDIBSection");
-    d.imageBits = static_cast<std::uint32_t*>(bits);
+    w.image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (w.image == nullptr) return lastErrorText("CreateDIBSection");
+    w.imageBits = static_cast<std::uint32_t*>(bits);
     return "";
 }
 
-void closeWakeEvent(SystemWindow& d) {
-    if (d.wake != nullptr) CloseHandle(d.wake);
-    d.wake = nullptr;
+void closeWakeEvent(SystemWindow& w) {
+    if (w.wake != nullptr) CloseHandle(w.wake);
+    w.wake = nullptr;
 }
 
 // The class, the image, the window; "" on success, else the reason.
-std::string openWindow(SystemWindow& d, const std::string& title) {
+std::string openWindow(SystemWindow& w, const std::string& title) {
     if (!registerClass()) return lastErrorText("RegisterClassEx");
-    if (std::string why = makeImage(d); !why.empty()) return why;
-    d.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                               surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &d);
-    if (d.window == nullptr) return lastErrorText("CreateWindowEx");
+    if (std::string why = makeImage(w); !why.empty()) return why;
+    w.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                               surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &w);
+    if (w.window == nullptr) return lastErrorText("CreateWindowEx");
     // No input method for the window: a key must reach it as a key, not
     // start a composition.
-    ImmAssociateContext(d.window, nullptr);
-    fitClientArea(d, true);
-    ShowWindow(d.window, SW_SHOWNORMAL);
-    SetForegroundWindow(d.window);
-    SetFocus(d.window);
-    UpdateWindow(d.window);
+    ImmAssociateContext(w.window, nullptr);
+    fitClientArea(w, true);
+    ShowWindow(w.window, SW_SHOWNORMAL);
+    SetForegroundWindow(w.window);
+    SetFocus(w.window);
+    UpdateWindow(w.window);
     // Keeps the display on for as long as this thread runs; the system drops
     // the request by itself if the process dies.
     SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
@@ -458,21 +458,21 @@ void handleMessages() {
 // ---- the window system's part of display/window_system.h ---------------------
 
 SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const std::string& title, std::string& why) {
-    auto d = std::make_unique<SystemWindow>();
-    d->thread = &thread;
-    d->surface = &surface;
-    d->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (d->wake == nullptr) {
+    auto w = std::make_unique<SystemWindow>();
+    w->thread = &thread;
+    w->surface = &surface;
+    w->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (w->wake == nullptr) {
         why = lastErrorText("CreateEvent");
         return nullptr;
     }
     // Sleep() and the 10 ms presentation in steps of 1 ms, not the default 15.6.
     timeBeginPeriod(1);
-    why = openWindow(*d, title);
-    if (why.empty()) return d.release();
-    if (d->image != nullptr) DeleteObject(d->image);
+    why = openWindow(*w, title);
+    if (why.empty()) return w.release();
+    if (w->image != nullptr) DeleteObject(w->image);
     timeEndPeriod(1);
-    closeWakeEvent(*d);
+    closeWakeEvent(*w);
     return nullptr;
 }
 
@@ -480,49 +480,48 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
 // for anything, whether the window comes up minimised or not.
 void showWindow(SystemWindow&) {}
 
-void waitForEvents(SystemWindow& d, std::optional<Clock::time_point> deadline) {
-    DWORD timeout = INFINITE;
-    if (deadline) {
-        auto left = std::chrono::ceil<milliseconds>(*deadline - Clock::now()).count();
-        timeout = DWORD(std::clamp<std::int64_t>(left, 0, 1000));
-    }
-    MsgWaitForMultipleObjectsEx(1, &d.wake, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+// Nothing of its own to keep: the beeper thread closes nothing later.
+std::optional<Clock::time_point> windowDeadline(SystemWindow&) { return std::nullopt; }
+
+void waitForEvents(SystemWindow& w, int timeoutMs) {
+    DWORD timeout = timeoutMs == noTimeout ? INFINITE : DWORD(timeoutMs);
+    MsgWaitForMultipleObjectsEx(1, &w.wake, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     handleMessages();
 }
 
-WindowImage windowImage(SystemWindow& d) {
+WindowImage windowImage(SystemWindow& w) {
     GdiFlush();  // GDI must be done with the image before it is written
-    return {d.imageBits, surfaceWidth};
+    return {w.imageBits, surfaceWidth};
 }
 
-void showRect(SystemWindow& d, PixelRect r) {
-    if (HDC dc = GetDC(d.window)) {
-        drawRect(d, dc, r);
-        ReleaseDC(d.window, dc);
+void showRect(SystemWindow& w, PixelRect r) {
+    if (HDC dc = GetDC(w.window)) {
+        drawRect(w, dc, r);
+        ReleaseDC(w.window, dc);
     }
 }
 
-void wakeWindow(SystemWindow& d) { SetEvent(d.wake); }
+void wakeWindow(SystemWindow& w) { SetEvent(w.wake); }
 
 // The thread may sit in a loop of the system's own (the window menu, a move
 // by the title bar), which sees no event: cancelling it lets the thread get
 // back to its loop and stop.
-void wakeWindowToStop(SystemWindow& d) {
-    SetEvent(d.wake);
-    PostMessageW(d.window, WM_CANCELMODE, 0, 0);
+void wakeWindowToStop(SystemWindow& w) {
+    SetEvent(w.wake);
+    PostMessageW(w.window, WM_CANCELMODE, 0, 0);
 }
 
-void startBeep(SystemWindow& d) { d.beeper.request(); }
+void startBeep(SystemWindow& w) { w.beeper.request(); }
 
-void stopWindow(SystemWindow* d) {
+void stopWindow(SystemWindow* w) {
     SetThreadExecutionState(ES_CONTINUOUS);
     restoreScreenSaver();
-    DestroyWindow(d->window);
-    DeleteObject(d->image);
-    d->beeper.stop();
+    DestroyWindow(w->window);
+    DeleteObject(w->image);
+    w->beeper.stop();
     timeEndPeriod(1);
-    closeWakeEvent(*d);
-    delete d;
+    closeWakeEvent(*w);
+    delete w;
 }
 
 void sleepMilliseconds(int ms) {

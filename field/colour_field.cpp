@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 
 namespace {
 
@@ -95,10 +94,10 @@ void drawColourField(DisplaySurface& s) {
     std::array<ColourValue, surfaceWidth> row;
     for (int i = 0; i < surfaceHeight; ++i) {
         computeRow(columns, i, row);
-        // Holding the lock for the row makes each writePixel's own
-        // acquisition a nested one, which only counts (see SurfaceLock); the
-        // display thread still gets the lock between rows.
-        std::lock_guard rowGuard(s.lock);
+        // Holding the surface for the row makes each writePixel's own
+        // acquisition a nested one, which only counts; the display thread
+        // still gets the lock between rows.
+        SurfaceHold rowHold(s);
         for (int x = 0; x < surfaceWidth; ++x)
             writePixel(s, x, surfaceHeight - 1 - i, row[x]);
     }

@@ -4,14 +4,7 @@
 // files of the desktop are made from it.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // red, green, blue, alpha; top row first
-};
+#include "display/rgba_image.h"
 
 // The icon, `size` pixels square (size ≥ 1).
 RgbaImage drawIcon(int size);

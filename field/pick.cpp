@@ -15,9 +15,9 @@ std::optional<std::string> pickStep(DisplaySurface& s, std::int32_t& previousBut
 
     std::string text = colourText(readPixel(s, mouse.x, mouse.y));
     setTextCursor(s, 1, 1);
-    writeText(s, text, false);
+    writeText(s, text, LineEnd::no);
     // Blanks up to 12 cells wipe whatever a longer earlier readout left.
     int blanks = readoutWidth - static_cast<int>(text.size());
-    if (blanks > 0) writeText(s, std::string(blanks, ' '), false);
+    if (blanks > 0) writeText(s, std::string(blanks, ' '), LineEnd::no);
     return text;
 }

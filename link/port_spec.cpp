@@ -108,7 +108,7 @@ bool applyField(std::size_t index, std::string_view field, PortSettings& setting
 
 }  // namespace
 
-std::string composePortSpec(const std::string& settingsLine) { return settingsLine + std::string(portSpecSuffix); }
+std::string withPortSpecSuffix(const std::string& settingsLine) { return settingsLine + std::string(portSpecSuffix); }
 
 std::optional<PortSettings> interpretPortSpec(std::string_view portSpec) {
     std::optional<Prefix> prefix = interpretPrefix(portSpec);

@@ -11,7 +11,8 @@
 // no carrier-detect wait, no CTS or DSR handshake, no open time-out, binary.
 constexpr std::string_view portSpecSuffix = ",N,8,1,CD,CS,DS,OP,BIN";
 
-std::string composePortSpec(const std::string& settingsLine);
+// The port specification: `settingsLine` with portSpecSuffix appended.
+std::string withPortSpecSuffix(const std::string& settingsLine);
 
 struct PortSettings {
     std::uint32_t portNumber = 1;  // 1 = the first serial port; never 0

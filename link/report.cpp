@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/timings.h"
+
 namespace {
 
 // The start of the port spec up to and including its first colon; nothing
@@ -14,9 +16,9 @@ std::string_view portPrefix(std::string_view portSpec) {
 }  // namespace
 
 void reportLinkFailure(DisplaySurface& s, std::string_view portSpec) {
-    writeText(s, std::string(" Error opening ") + std::string(portPrefix(portSpec)), true);
-    writeText(s, " Check huelink.ini", true);
-    writeText(s, " for COM port number and speed", true);
-    writeText(s, " Check Arduino connection", true);
-    pause(s, 10000);
+    writeText(s, std::string(" Error opening ") + std::string(portPrefix(portSpec)), LineEnd::yes);
+    writeText(s, " Check huelink.ini", LineEnd::yes);
+    writeText(s, " for COM port number and speed", LineEnd::yes);
+    writeText(s, " Check Arduino connection", LineEnd::yes);
+    pause(s, int(timings::reportPause.count()));
 }

@@ -8,16 +8,15 @@
 
 #include "link/port_spec.h"
 #include "link/serial_system.h"
+#include "link/serial_testing.h"
+#include "platform/timings.h"
 
-// The one bound on a write, for both systems. Three times the bytes' time on
-// the wire lets the driver and the board fall behind without a byte being
-// given up on; the second at least keeps a short message at a high speed from
-// being dropped over a moment's scheduling delay. There is no upper limit: a
-// cap would cut short bytes that a slow line could still carry.
+// The one bound on a write, for both systems (its reasons: platform/timings.h).
 std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
     constexpr std::uint64_t bitsPerByte = 10;  // start bit, 8 data bits, stop bit
-    std::uint64_t ms = speed == 0 ? 1000 : 3ull * bytes * bitsPerByte * 1000 / speed;
-    return std::chrono::milliseconds(std::max<std::uint64_t>(ms, 1000));
+    constexpr std::uint64_t floorMs = timings::writeBoundFloor.count();
+    std::uint64_t ms = speed == 0 ? floorMs : timings::writeBoundFactor * bytes * bitsPerByte * 1000 / speed;
+    return std::chrono::milliseconds(std::max<std::uint64_t>(ms, floorMs));
 }
 
 std::chrono::milliseconds timeLeft(SerialClock::time_point deadline) {
@@ -42,11 +41,8 @@ int openLink(const std::string& portSpec, const std::string& linkFolder, SerialL
 
 namespace {
 
-// How long closing waits for queued output to go out. The system's own close
-// waits for it too, for up to 30 s on a Linux UART or USB adapter whose board
-// has stopped taking bytes; the program is ending, so what has not gone out
-// by then is discarded instead, and the end comes within half a second.
-constexpr auto closingDrainBound = std::chrono::milliseconds(250);
+// Closing waits this long for queued output to go out, then discards it.
+constexpr auto closingDrainBound = timings::closingDrain;
 constexpr auto drainCheckInterval = std::chrono::milliseconds(10);
 
 void boundedWrite(const SerialLink& link, std::string_view bytes) {

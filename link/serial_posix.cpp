@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path.h"
+
 namespace {
 
 // ---- which device is port n --------------------------------------------
@@ -190,7 +192,7 @@ std::vector<std::string> countedPorts(const DeviceRoots& roots) {
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots) {
     if (portNumber == 0) return {};
     if (!linkFolder.empty()) {
-        std::string named = linkFolder + (linkFolder.back() == '/' ? "" : "/") + portLinkName(portNumber);
+        std::string named = joinPath(linkFolder, portLinkName(portNumber));
         // The name counts even when its link dangles: a pinned board that is
         // unplugged must fail the open, not make another device port N.
         struct stat st {};

@@ -1,12 +1,13 @@
 // Linux details of the serial link (serial_posix.cpp) that its tests and the
-// port listing reach: which device is port n, looked for under other roots
-// than the system's.
+// port list (port_list_posix.cpp) reach: which device is port n, looked for
+// under other roots than the system's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "link/port_list.h"
 #include "link/serial_system.h"
 
 // Where serial devices are looked for: the device directory, and the tty
@@ -32,3 +33,6 @@ std::vector<std::string> countedPorts(const DeviceRoots& roots);
 // then ttyACM*, each family in numeric order, leaving out the kernel's
 // console. "" when there is no such device.
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots);
+
+// listPorts (link/port_list.h) with the devices looked for under `roots`.
+std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& linkFolder);

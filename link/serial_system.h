@@ -7,6 +7,21 @@
 // A device is named by UTF-8 text and held by a handle, a file descriptor
 // or a HANDLE, -1 when there is none. No function here shows anything or
 // waits without a bound.
+//
+// Shared (serial.cpp):
+//   writeBound          how long a write of so many bytes may take
+//   timeLeft            milliseconds to a deadline, 0 once passed
+//   openLinkDevice      opens a device into a link; non-zero on failure
+// Per system:
+//   serialDevicePath    the device of port N; "" when there is none
+//   openSerialDevice    opens and sets up a device; -1 on failure
+//   writeSerialDevice   a bounded write that gives way to a wake-up
+//   queuedSerialOutput  bytes still to go out; 0 when unknown
+//   discardSerialOutput drops what has not gone out
+//   closeSerialDevice   releases the device
+//
+// Threads: the program thread alone, except that the wake-up a write gives
+// way to may be raised from any thread.
 #pragma once
 
 #include <chrono>
@@ -28,10 +43,6 @@ std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed);
 // The time from now to `deadline`, rounded up to whole milliseconds; 0 once
 // it has passed.
 std::chrono::milliseconds timeLeft(SerialClock::time_point deadline);
-
-// Opens `device` (see openSerialDevice) and fills `link` with its handle and
-// speed. 0 with `link` open, or non-zero with nothing held and `link` as it was.
-int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link);
 
 // ---- one implementation per system ----------------------------------------
 

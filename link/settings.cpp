@@ -41,11 +41,8 @@ std::string_view withoutLeadingBlanks(std::string_view line) {
 
 }  // namespace
 
-std::string settingsPath(const std::string& directory) { return directory + directorySeparator() + "huelink.ini"; }
-
-std::string readSettingsLine(const std::string& directory) {
-    std::string start =
-        readFileStart(settingsPath(directory), byteOrderMark.size() + settingsLineLimit + lineEndLookahead);
+std::string readSettingsLine(const std::string& path) {
+    std::string start = readFileStart(path, byteOrderMark.size() + settingsLineLimit + lineEndLookahead);
     std::string_view text = start;
     if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
     return std::string(withoutLeadingBlanks(firstLine(text).substr(0, settingsLineLimit)));

@@ -1,5 +1,6 @@
-// The settings file: huelink.ini beside the executable, of which only the
-// first line is ever read. Platform-free.
+// The settings line: the first line of the settings file, the only one ever
+// read. Which file that is, is the program's choice (app/settings_place.h).
+// Platform-free.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,7 @@
 // without end, gigabytes without a line feed) costs no time or memory.
 constexpr std::size_t settingsLineLimit = 4096;
 
-// `directory` joined with "huelink.ini" by the system's separator ("/" here,
-// "\" on Windows). A root keeps its own separator, so the joined path then
-// holds two in a row, which both systems accept.
-std::string settingsPath(const std::string& directory);
-
-// The first line of the settings file in `directory`, as bytes, without its
+// The first line of the settings file at `path`, as bytes, without its
 // line end. Read as text mode reads it on Windows, on every system alike: a CR
 // LF pair counts as one LF. Then the LF that ends the line is removed and so
 // is a CR right before it; a last line without LF loses a CR at its very end;
@@ -25,4 +21,4 @@ std::string settingsPath(const std::string& directory);
 // the line, and the blanks and tabs that begin the line are dropped.
 // A missing, unreadable or empty file, or one that is not a regular file
 // (a directory, a named pipe, a device), gives "".
-std::string readSettingsLine(const std::string& directory);
+std::string readSettingsLine(const std::string& path);

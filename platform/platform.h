@@ -2,6 +2,15 @@
 // and its serial port: where the executable is, how paths are separated, and
 // reading the start of a file by its name. One file per system implements it
 // (platform_posix.cpp, platform_win32.cpp); every path here is UTF-8.
+//
+//   executablePath       the running executable; "" when unknown
+//   directorySeparators  every character that separates directories
+//   directorySeparator   the one the system writes
+//   entryExists          whether a path names anything; false when unsure
+//   readFileStart        the start of a regular file; "" for anything else
+//
+// Threads: any; nothing here keeps state. Nothing fails loudly: each
+// failure gives the empty answer said above.
 #pragma once
 
 #include <cstddef>

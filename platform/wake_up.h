@@ -3,6 +3,14 @@
 // waits on both). One file per system implements it (wake_up_posix.cpp:
 // an eventfd, readable once raised; wake_up_win32.cpp: a manual-reset event).
 // Once raised it stays raised.
+//
+//   makeWakeUp     a new one, not raised; without a handle on failure
+//   raiseWakeUp    raises it for good
+//   wakeUpRaised   whether it is raised
+//   releaseWakeUp  gives the handle back
+//
+// Threads: raiseWakeUp from any thread (and a signal handler on Linux); the
+// others from the thread that owns the wake-up.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +28,3 @@ WakeUp makeWakeUp();
 // Raises `w` for good. Safe from any thread, and on Linux from a signal
 // handler; does nothing without a handle.
 void raiseWakeUp(const WakeUp& w);
-
-// Whether `w` has been raised.
-bool wakeUpRaised(const WakeUp& w);
-
-// Gives the handle back; `w` is then without one.
-void releaseWakeUp(WakeUp& w);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/wake_up.h"
+#include "platform/wake_up_testing.h"
 
 WakeUp makeWakeUp() {
     int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/wake_up.h"
+#include "platform/wake_up_testing.h"
 
 namespace {
 

@@ -24,15 +24,7 @@ class WindowTest(unittest.TestCase):
                 s = harness.start(self, name=file_name)
                 win = s.window(title=pattern)
                 self.assertEqual(win.title(), title)
-                self.assertEqual(win.size(), (640, 256))
-                # Not resizable: the window asks for a fixed size.
-                hints = win.prop("WM_NORMAL_HINTS")
-                self.assertRegex(hints, r"minimum size: 640 by 256")
-                self.assertRegex(hints, r"maximum size: 640 by 256")
-                # Centred on the 1024 x 768 screen, give or take the frame.
-                x, y = win.position()
-                self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
-                self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+                harness.assert_fixed_and_centred(self, win)
                 self.doCleanups()
 
     def test_every_field_pixel_matches_the_computation(self):
@@ -56,6 +48,60 @@ class WindowTest(unittest.TestCase):
         harness.wait_until(win.mapped, what="the window to be restored")
         win.wait_for_image(shown, what="field and readout after restoring")
         self.assertEqual(s.port.messages(), [text.encode()])
+
+
+# What a 16-bit X server (5-6-5) shows of a colour: the program's 8-bit
+# channels lose their low bits on the way in (red and blue keep 5, green 6),
+# and reading the window back (xwd, then convert) widens each code again by
+# the rule below, which makes black (8, 0, 8). Anything else shown is ours.
+def _read_back_5(code):
+    return min(255, (code + 1) * 65 // 8)
+
+
+def _read_back_6(code):
+    return code * 65 // 16
+
+
+_SHOWN_AT_16_BITS = (
+    bytes(_read_back_5(v >> 3) for v in range(256)),  # red
+    bytes(_read_back_6(v >> 2) for v in range(256)),  # green
+    bytes(_read_back_5(v >> 3) for v in range(256)),  # blue
+)
+
+
+def at_16_bits(rgb):
+    """RGB bytes as a 16-bit X server shows them, read back."""
+    out = bytearray(rgb)
+    for c in range(3):
+        out[c::3] = out[c::3].translate(_SHOWN_AT_16_BITS[c])
+    return bytes(out)
+
+
+class SixteenBitDisplayTest(unittest.TestCase):
+    """On a display that is not 24 or 32 bits deep the window's image goes
+    through a staging image of the program's own, converted into the
+    display's format rectangle by rectangle."""
+
+    def test_field_and_readout_survive_the_conversion(self):
+        x = harness.XServer(screen="1024x768x16")
+        self.addCleanup(x.close)
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        program = harness.Program(x.env, port=pty)
+        self.addCleanup(harness.end_program, self, program)
+        win = harness.Session(x, pty, program).window()
+        self.assertEqual(win.size(), (640, 256))
+        win.wait_for_image(at_16_bits(fm.colour_field()), FIELD_DEADLINE, "the whole colour field at 16 bits")
+        # A pick redraws only the readout's rectangle: its conversion must
+        # land where it belongs and leave the rest of the field alone.
+        # A long readout, then a short one whose blanks wipe the rest.
+        sent = []
+        for px, py in ((300, 100), (5, 250)):
+            text = fm.colour_text(fm.field_colour(px, py))
+            win.click_at(px, py)
+            win.wait_for_image(at_16_bits(fm.field_with_readout(text)), what="the readout of %s at 16 bits" % text)
+            sent.append(text.encode())
+            self.assertEqual(pty.wait_messages(len(sent)), sent)
 
 
 def absent_display():

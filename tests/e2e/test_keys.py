@@ -1,5 +1,6 @@
 """How the program ends: any key that queues an entry, the close button and
-SIGTERM end it with status 0; modifiers alone and F10 do not."""
+SIGTERM end it with status 0; the keys that queue nothing (modifiers and
+locks alone, the logo and menu keys, F10, Alt+letter) leave it running."""
 
 import signal
 import unittest
@@ -44,8 +45,12 @@ class EndTest(unittest.TestCase):
                 self.assert_ended_cleanly(s)
                 self.doCleanups()
 
-    def test_modifiers_and_f10_alone_do_not_end_it(self):
-        for key in ("shift", "ctrl", "alt", "F10"):
+    def test_keys_that_queue_nothing_leave_it_running(self):
+        # Every key here queues no entry: the modifiers and locks alone, the
+        # logo and menu keys, F10, and a letter with the left Alt held.
+        keys = ("Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Caps_Lock", "Num_Lock", "Super_L",
+                "Super_R", "Menu", "F10", "alt+x")
+        for key in keys:
             with self.subTest(key=key):
                 s, win = self.start_drawn()
                 win.key(key)

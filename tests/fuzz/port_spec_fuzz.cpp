@@ -54,15 +54,15 @@ std::string expectedLine(std::string_view file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view file(reinterpret_cast<const char*>(data), size);
-    const std::string path = settingsPath(scratchDirectory());
+    const std::string path = scratchDirectory() + "/huelink.ini";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    std::string line = readSettingsLine(scratchDirectory());
+    std::string line = readSettingsLine(path);
     check(line == expectedLine(file));
 
-    std::optional<PortSettings> settings = interpretPortSpec(composePortSpec(line));
+    std::optional<PortSettings> settings = interpretPortSpec(withPortSpecSuffix(line));
     if (!settings) return 0;
     // Only a port prefix and a speed can come from the line: anything that
     // opens names COM or SER, has a colon, no comma after it, and the

@@ -184,6 +184,8 @@ class DebianPackage(unittest.TestCase):
         root = self.extracted()
         with open(os.path.join(root, "etc/huelink/huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\n")
+            # Below the line that is read: what it means, where a user's own goes.
+            self.assertIn(b"~/.config/huelink/huelink.ini", f.read())
         self.assertTrue(os.access(os.path.join(root, "usr/bin/huelink"), os.X_OK))
         for path in ("usr/share/man/man1/huelink.1.gz",
                      "usr/share/doc/huelink/copyright",

@@ -659,6 +659,20 @@ class Window:
         self.x.tool("xdotool", "key", *names)
 
 
+def assert_fixed_and_centred(test, win):
+    """That `win` is the program's 640 x 256 client area, asks the window
+    manager for exactly that size (not resizable, no sizing border,
+    maximising keeps it), and stands centred on the 1024 x 768 screen, give
+    or take the frame."""
+    test.assertEqual(win.size(), (640, 256))
+    hints = win.prop("WM_NORMAL_HINTS")
+    test.assertRegex(hints, r"minimum size: 640 by 256")
+    test.assertRegex(hints, r"maximum size: 640 by 256")
+    x, y = win.position()
+    test.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
+    test.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+
+
 def find_window(x, program, name="huelink", timeout=DEADLINE):
     """Finds the program's mapped window by its title and waits until it is
     viewable; fails at once if the program ends first."""

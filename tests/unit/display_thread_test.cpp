@@ -3,6 +3,7 @@
 // the test hands to the display thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/surface_state.h"
+#include "display/surface.h"
+#include "display/surface_feed.h"
 #include "display/window.h"
 #include "display/window_system.h"
 
@@ -77,11 +79,13 @@ void showWindow(SystemWindow&) {
     fake.showing = false;
 }
 
-void waitForEvents(SystemWindow& w, std::optional<Clock::time_point> deadline) {
+std::optional<Clock::time_point> windowDeadline(SystemWindow&) { return std::nullopt; }
+
+void waitForEvents(SystemWindow& w, int timeoutMs) {
     std::unique_lock guard(fake.lock);
     auto ready = [] { return fake.woken || !fake.events.empty(); };
-    if (deadline)
-        fake.changed.wait_until(guard, *deadline, ready);
+    if (timeoutMs != noTimeout)
+        fake.changed.wait_for(guard, milliseconds(timeoutMs), ready);
     else
         fake.changed.wait(guard, ready);
     fake.woken = false;
@@ -147,7 +151,7 @@ struct DisplayThreadTest : ::testing::Test {
 
     void open() {
         std::string why;
-        ASSERT_EQ(openDisplay(s, "test", why), 0) << why;
+        ASSERT_EQ(openDisplay(s, "test", {}, why), 0) << why;
     }
     void send(std::function<void(SystemWindow&)> event) {
         std::lock_guard guard(fake.lock);
@@ -186,9 +190,9 @@ TEST_F(DisplayThreadTest, OpensWithTheWholeImageShownAndStopsTheWindowOnClose) {
 TEST_F(DisplayThreadTest, AFailedStartSaysWhyAndLeavesTheSurfaceUsable) {
     fake.failWith = "no screen here";
     std::string why;
-    EXPECT_NE(openDisplay(s, "test", why), 0);
+    EXPECT_NE(openDisplay(s, "test", {}, why), 0);
     EXPECT_EQ(why, "no screen here");
-    writeText(s, "\a", false);  // no window to wake: must simply do nothing
+    writeText(s, "\a", LineEnd::no);  // no window to wake: must simply do nothing
     pause(s, 1);
     fake.failWith.clear();
     open();  // nothing of the failed attempt is left open
@@ -198,7 +202,7 @@ TEST_F(DisplayThreadTest, ASecondOpenIsRefused) {
     open();
     DisplaySurface other;
     std::string why;
-    EXPECT_NE(openDisplay(other, "again", why), 0);
+    EXPECT_NE(openDisplay(other, "again", {}, why), 0);
     EXPECT_FALSE(why.empty());
 }
 
@@ -224,15 +228,53 @@ TEST_F(DisplayThreadTest, TheWindowAsksForTheWholeImage) {
     open();
     ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
     std::size_t before = shownCount();
-    send([](SystemWindow& w) { presentWholeImage(*w.thread, w); });  // as on expose
+    send([](SystemWindow& w) { windowExposed(*w.thread, w); });
     ASSERT_TRUE(fake.waitFor([&] { return fake.shown.size() > before; }));
     std::lock_guard guard(fake.lock);
     EXPECT_TRUE(isWhole(fake.shown.back().rect));
 }
 
+// What the display thread makes of the window system's news: the program
+// sees the window's activation at once, and a focus change, unlike hiding,
+// shows the whole image again.
+TEST_F(DisplayThreadTest, WhatFollowsTheWindowsReports) {
+    struct Case {
+        const char* report;
+        void (*send)(SystemWindow&);
+        bool activeAfter;
+        bool wholeImageShown;
+    };
+    const Case cases[] = {
+        {"activated", [](SystemWindow& w) { windowActivationChanged(*w.thread, w, true); }, true, true},
+        {"deactivated", [](SystemWindow& w) { windowActivationChanged(*w.thread, w, false); }, false, true},
+        {"hidden", [](SystemWindow& w) { windowHidden(*w.thread, w); }, false, false},
+    };
+    open();
+    ASSERT_TRUE(fake.waitFor([] { return !fake.shown.empty(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::size_t before = shownCount();
+        std::atomic<bool> handled{false};
+        send([&](SystemWindow& w) {
+            windowActivationChanged(*w.thread, w, !c.activeAfter);  // from the other state
+            pointerMoved(*w.surface, 10, 20);
+            c.send(w);
+            handled = true;
+        });
+        for (int i = 0; i < 500 && !handled; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_TRUE(handled);
+        EXPECT_EQ(pollMouse(s).x, c.activeAfter ? 10 : -1);
+        std::lock_guard guard(fake.lock);
+        // The change into the other state showed the whole image once.
+        EXPECT_EQ(fake.shown.size(), before + 1 + (c.wholeImageShown ? 1 : 0));
+        EXPECT_TRUE(isWhole(fake.shown.back().rect));
+    }
+}
+
 TEST_F(DisplayThreadTest, EveryBellReachesTheWindowSystem) {
     open();
-    writeText(s, "\a\a\a", false);
+    writeText(s, "\a\a\a", LineEnd::no);
     EXPECT_TRUE(fake.waitFor([] { return fake.beeps == 3; }));
 }
 
@@ -252,7 +294,7 @@ TEST_F(DisplayThreadTest, OpenAndCloseGoOnWhileTheWindowIsNeverShown) {
     holdShow(true);
     open();
     ASSERT_TRUE(fake.waitFor([] { return fake.showing; }));
-    writeText(s, "drawn unseen", false);
+    writeText(s, "drawn unseen", LineEnd::no);
     closeDisplay(s);
     EXPECT_FALSE(fake.stoppedWindow);  // still held in the show
     std::size_t shownBefore = shownCount();

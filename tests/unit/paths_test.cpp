@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path.h"
 #include "platform/platform.h"
 
 namespace {
@@ -41,14 +42,26 @@ TEST(Paths, WindowTitleFallsBackOnTheStartedNameAndIsUtf8) {
         EXPECT_EQ(windowTitle(c.executablePath, c.startedAs), c.title) << c.executablePath << " / " << c.startedAs;
 }
 
-TEST(Paths, DirectoryDropsTheSeparatorExceptAtTheRoot) {
+TEST(Paths, FolderDropsTheSeparatorExceptAtTheRoot) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/local/bin/huelink", "/usr/local/bin"},
         {"/huelink", "/"},
         {"huelink", ""},
     };
     for (auto [path, dir] : cases)
-        EXPECT_EQ(executableDirectory(path), dir) << path;
+        EXPECT_EQ(folderOf(path), dir) << path;
+}
+
+TEST(Paths, JoiningPutsOneSeparatorBetweenFolderAndName) {
+    const std::string sep(1, directorySeparator());
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/huelink", "/opt/huelink" + sep + "huelink.ini"},
+        {"/", "/huelink.ini"},  // a root already ends in one
+        {"/opt/huelink/", "/opt/huelink/huelink.ini"},
+        {"", "huelink.ini"},  // no folder: the name alone
+    };
+    for (const auto& [folder, joined] : cases)
+        EXPECT_EQ(joinPath(folder, "huelink.ini"), joined) << folder;
 }
 
 TEST(Paths, ExecutablePathNamesThisTestProgram) {

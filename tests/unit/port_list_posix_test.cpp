@@ -1,6 +1,7 @@
-// The port listing over a made-up /dev and /sys: USB devices described from
-// their sysfs attributes, by-id names, comN links and what they point at.
-#include "app/port_list_posix.h"
+// The port list over a made-up /dev and /sys, as --list-ports words it: USB
+// devices described from their sysfs attributes, by-id names, comN links and
+// what they point at.
+#include "app/port_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scratch_dir.h"
+#include "link/serial_posix.h"
+#include "tests/support/fake_devices.h"
 
 namespace {
 
@@ -23,23 +25,7 @@ struct UsbAttributes {
     const char* serial;
 };
 
-struct PortListTest : ::testing::Test {
-    fs::path root;
-    DeviceRoots roots;
-
-    void SetUp() override {
-        root = makeScratchDir("huelink-list-");
-        ASSERT_FALSE(root.empty());
-        roots = {(root / "dev").string(), (root / "sys" / "class" / "tty").string()};
-        fs::create_directories(root / "dev" / "serial" / "by-id");
-        fs::create_directories(root / "sys" / "class" / "tty");
-        fs::create_directories(root / "links");
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    std::string dev(const std::string& name) { return (root / "dev" / name).string(); }
-    std::string links() { return (root / "links").string(); }
-
+struct PortListTest : FakeDeviceTest {
     static void write(const fs::path& file, const char* text) {
         if (text) std::ofstream(file) << text << "\n";
     }
@@ -47,7 +33,7 @@ struct PortListTest : ::testing::Test {
     // folder (as for ttyACM, whose device is the interface itself; for
     // ttyUSB one level further down).
     void usbTty(const std::string& name, const std::string& tail, const UsbAttributes& usb) {
-        std::ofstream(root / "dev" / name) << "";
+        device(name);
         fs::path usbDevice = root / "sys" / "devices" / "usb1" / ("1-" + name);
         fs::create_directories(usbDevice / tail);
         write(usbDevice / "idVendor", usb.vendor);
@@ -59,16 +45,17 @@ struct PortListTest : ::testing::Test {
         fs::create_directory_symlink(usbDevice / tail, root / "sys" / "class" / "tty" / name / "device");
     }
     void byId(const std::string& name, const std::string& device) {
+        fs::create_directories(root / "dev" / "serial" / "by-id");
         fs::create_symlink("../../" + device, root / "dev" / "serial" / "by-id" / name);
     }
-    std::vector<std::string> listing() { return portListing(roots, links()); }
+    std::vector<std::string> listing() { return portListingLines(listPorts(roots, links())); }
 };
 
 TEST_F(PortListTest, UsbDevicesInPortOrderWithTheirDescriptionAndStableName) {
     usbTty("ttyACM0", "1-ttyACM0:1.0", {"2341", "0043", "Arduino (www.arduino.cc)", nullptr, "85734323231351F0A1B1"});
     usbTty("ttyUSB0", "1-ttyUSB0:1.0/ttyUSB0", {"1a86", "7523", nullptr, "USB Serial", nullptr});
     byId("usb-Arduino__www.arduino.cc__0043_85734323231351F0A1B1-if00", "ttyACM0");
-    std::ofstream(root / "dev" / "ttyUSB1") << "";  // no sysfs entry: no description
+    device("ttyUSB1");  // no sysfs entry: no description
     const std::vector<std::string> expected = {
         "COM1  " + dev("ttyUSB0") + "  USB Serial (1a86:7523)",
         "COM2  " + dev("ttyUSB1"),
@@ -81,7 +68,7 @@ TEST_F(PortListTest, UsbDevicesInPortOrderWithTheirDescriptionAndStableName) {
 TEST_F(PortListTest, ComLinksTakeTheirNumbersAndSayWhatTheyPointAt) {
     usbTty("ttyACM0", "1-ttyACM0:1.0", {"2341", "0043", "Arduino LLC", "Arduino Uno", nullptr});
     byId("usb-Arduino_Uno-if00", "ttyACM0");
-    std::ofstream(root / "dev" / "ttyUSB0") << "";
+    device("ttyUSB0");
     fs::create_symlink(dev("serial/by-id/usb-Arduino_Uno-if00"), root / "links" / "com1");
     fs::create_symlink(dev("ttyACM0"), root / "links" / "com7");
     fs::create_symlink(dev("serial/by-id/usb-gone"), root / "links" / "com4");  // unplugged
@@ -106,9 +93,9 @@ TEST_F(PortListTest, ComLinksTakeTheirNumbersAndSayWhatTheyPointAt) {
 
 TEST_F(PortListTest, NothingToListAndNoFolderToSearch) {
     EXPECT_EQ(listing(), std::vector<std::string>{});
-    std::ofstream(root / "dev" / "ttyACM0") << "";
+    device("ttyACM0");
     fs::create_symlink(dev("ttyACM0"), root / "links" / "com2");
-    EXPECT_EQ(portListing(roots, ""), std::vector<std::string>{"COM1  " + dev("ttyACM0")});
+    EXPECT_EQ(portListingLines(listPorts(roots, "")), std::vector<std::string>{"COM1  " + dev("ttyACM0")});
 }
 
 TEST_F(PortListTest, DeviceStringsCannotSendTheTerminalCommands) {

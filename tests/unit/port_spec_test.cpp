@@ -98,7 +98,7 @@ TEST(PortSpec, SettingsLineGivesPortAndSpeedOrRejection) {
         {"COM3,9600:", std::nullopt},
     };
     for (const LineCase& c : cases) {
-        std::optional<PortSettings> got = interpretPortSpec(composePortSpec(c.settingsLine));
+        std::optional<PortSettings> got = interpretPortSpec(withPortSpecSuffix(c.settingsLine));
         SCOPED_TRACE(describe(c.settingsLine));
         ASSERT_EQ(got.has_value(), c.opens.has_value());
         if (!got) continue;
@@ -113,8 +113,8 @@ TEST(PortSpec, SettingsLineGivesPortAndSpeedOrRejection) {
 }
 
 TEST(PortSpec, SuffixIsAppendedToTheLineUnchanged) {
-    EXPECT_EQ(composePortSpec(" COM3:9600\t"), " COM3:9600\t,N,8,1,CD,CS,DS,OP,BIN");
-    EXPECT_EQ(composePortSpec(""), ",N,8,1,CD,CS,DS,OP,BIN");
+    EXPECT_EQ(withPortSpecSuffix(" COM3:9600\t"), " COM3:9600\t,N,8,1,CD,CS,DS,OP,BIN");
+    EXPECT_EQ(withPortSpecSuffix(""), ",N,8,1,CD,CS,DS,OP,BIN");
 }
 
 // The settings line cannot reach the keyword numbers (its commas shift the

@@ -43,20 +43,20 @@ TEST_F(ReportTest, FourLinesNameThePortUpToItsFirstColon) {
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.settingsLine);
         resetSurface(s);
-        reportLinkFailure(s, composePortSpec(c.settingsLine));
+        reportLinkFailure(s, withPortSpecSuffix(c.settingsLine));
         EXPECT_EQ(rowText(1), c.firstLine);
         EXPECT_EQ(rowText(2), " Check huelink.ini");
         EXPECT_EQ(rowText(3), " for COM port number and speed");
         EXPECT_EQ(rowText(4), " Check Arduino connection");
         EXPECT_EQ(rowText(5), "");
-        writeText(s, "X", false);  // the cursor waits at the start of row 5
+        writeText(s, "X", LineEnd::no);  // the cursor waits at the start of row 5
         EXPECT_EQ(rowText(5), "X");
     }
 }
 
 TEST_F(ReportTest, BytesFromTheSettingsLineFollowTheTextRules) {
     // A line feed before the colon moves the rest of the report down a row.
-    reportLinkFailure(s, composePortSpec("AB\nCD:9600"));
+    reportLinkFailure(s, withPortSpecSuffix("AB\nCD:9600"));
     EXPECT_EQ(rowText(1), " Error opening AB");
     EXPECT_EQ(rowText(2), "CD:");
     EXPECT_EQ(rowText(3), " Check huelink.ini");
@@ -64,13 +64,13 @@ TEST_F(ReportTest, BytesFromTheSettingsLineFollowTheTextRules) {
 }
 
 TEST_F(ReportTest, WaitsTenSecondsUnlessAKeyEndsItAtOnce) {
-    reportLinkFailure(s, composePortSpec("COM3:9600"));
+    reportLinkFailure(s, withPortSpecSuffix("COM3:9600"));
     EXPECT_EQ(slept, 10000);
 
     resetSurface(s);
     slept = 0;
     queueKey(s, "x");
-    reportLinkFailure(s, composePortSpec("COM3:9600"));
+    reportLinkFailure(s, withPortSpecSuffix("COM3:9600"));
     EXPECT_EQ(slept, 0);
     EXPECT_EQ(takeKey(s), "x");  // left for the program's key check
 }

@@ -24,7 +24,9 @@
 #include <thread>
 
 #include "link/port_spec.h"
-#include "platform/wake_up.h"
+#include "link/serial_testing.h"
+#include "platform/wake_up_testing.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -348,9 +350,9 @@ TEST_F(SerialLinkTest, OpensPortNByTheComNLinkInTheGivenFolder) {
     fs::path folder = makeScratchDir("huelink-links-");
     ASSERT_FALSE(folder.empty());
     fs::create_symlink(pty.slavePath, folder / "com7");
-    int status = openLink(composePortSpec("COM7:19200"), folder.string(), link);
+    int status = openLink(withPortSpecSuffix("COM7:19200"), folder.string(), link);
     SerialLink rejected;
-    int rejectedStatus = openLink(composePortSpec("COM7:19200,"), folder.string(), rejected);
+    int rejectedStatus = openLink(withPortSpecSuffix("COM7:19200,"), folder.string(), rejected);
     fs::remove_all(folder);
     EXPECT_NE(rejectedStatus, 0);
     EXPECT_FALSE(rejected.isOpen());
@@ -362,27 +364,12 @@ TEST_F(SerialLinkTest, OpensPortNByTheComNLinkInTheGivenFolder) {
 }
 
 // Which device is port n, over a made-up /dev and /sys/class/tty.
-struct DeviceMapTest : ::testing::Test {
-    fs::path root;
-    DeviceRoots roots;
-
-    void SetUp() override {
-        root = makeScratchDir("huelink-devices-");
-        ASSERT_FALSE(root.empty());
-        roots = {(root / "dev").string(), (root / "sys").string()};
-        fs::create_directories(root / "dev");
-        fs::create_directories(root / "exe");
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    void device(const std::string& name) { std::ofstream(root / "dev" / name) << ""; }
+struct DeviceMapTest : FakeDeviceTest {
     void uart(const std::string& name, const char* type) {
         device(name);
-        fs::create_directories(root / "sys" / name);
-        std::ofstream(root / "sys" / name / "type") << type << "\n";
+        ttyAttribute(name, "type", type);
     }
-    std::string port(std::uint32_t n) { return serialDevicePath(n, (root / "exe").string(), roots); }
-    std::string dev(const std::string& name) { return (root / "dev" / name).string(); }
+    std::string port(std::uint32_t n) { return serialDevicePath(n, links(), roots); }
 };
 
 TEST_F(DeviceMapTest, PortsCountRealUartsThenUsbThenAcmInNumericOrder) {
@@ -410,23 +397,22 @@ TEST_F(DeviceMapTest, TheSystemConsoleIsNoPort) {
     uart("ttyS0", "4");
     uart("ttyS1", "4");
     device("ttyUSB0");
-    fs::create_directories(root / "sys" / "console");
-    std::ofstream(root / "sys" / "console" / "active") << "tty0 ttyS0\n";
+    ttyAttribute("console", "active", "tty0 ttyS0");
     EXPECT_EQ(port(1), dev("ttyS1"));
     EXPECT_EQ(port(2), dev("ttyUSB0"));
     EXPECT_EQ(port(3), "");
-    fs::create_symlink(dev("ttyS0"), root / "exe" / "com3");  // named on purpose: allowed
-    EXPECT_EQ(port(3), (root / "exe" / "com3").string());
+    fs::create_symlink(dev("ttyS0"), fs::path(links()) / "com3");  // named on purpose: allowed
+    EXPECT_EQ(port(3), (fs::path(links()) / "com3").string());
 }
 
 TEST_F(DeviceMapTest, AComNLinkBesideTheExecutableWinsEvenWhenItDangles) {
     device("ttyUSB0");
     device("ttyACM0");
-    fs::create_symlink(dev("ttyACM0"), root / "exe" / "com1");
-    fs::create_symlink(root / "dev" / "gone", root / "exe" / "com2");  // board unplugged
-    fs::create_symlink(dev("ttyUSB0"), root / "exe" / "com03");        // not port 3's name
-    EXPECT_EQ(port(1), (root / "exe" / "com1").string());
-    EXPECT_EQ(port(2), (root / "exe" / "com2").string());
+    fs::create_symlink(dev("ttyACM0"), fs::path(links()) / "com1");
+    fs::create_symlink(root / "dev" / "gone", fs::path(links()) / "com2");  // board unplugged
+    fs::create_symlink(dev("ttyUSB0"), fs::path(links()) / "com03");        // not port 3's name
+    EXPECT_EQ(port(1), (fs::path(links()) / "com1").string());
+    EXPECT_EQ(port(2), (fs::path(links()) / "com2").string());
     EXPECT_EQ(port(3), "");
     EXPECT_EQ(serialDevicePath(1, "", roots), dev("ttyUSB0"));  // no directory known: counted
 }

@@ -83,4 +83,14 @@ TEST_F(SettingsPlaceTest, FolderNamesBeyondAsciiAreFound) {
     expectPlace(findSettingsPlace(utf8(folder), {}), utf8(folder), true);
 }
 
+TEST(SettingsPath, IsHuelinkIniInTheFolder) {
+#ifdef _WIN32
+    EXPECT_EQ(settingsPath("C:\\Tools"), "C:\\Tools\\huelink.ini");
+    EXPECT_EQ(settingsPath("C:\\"), "C:\\huelink.ini");  // a root already ends in a separator
+#else
+    EXPECT_EQ(settingsPath("/opt/huelink"), "/opt/huelink/huelink.ini");
+    EXPECT_EQ(settingsPath("/"), "/huelink.ini");
+#endif
+}
+
 }  // namespace

@@ -45,7 +45,7 @@ struct SpecialSettingsFile : ::testing::Test {
     std::string readWithin(const std::function<void()>& unblock) {
         auto line = std::make_shared<std::promise<std::string>>();
         std::future<std::string> read = line->get_future();
-        std::thread([line, dir = directory.string()] { line->set_value(readSettingsLine(dir)); }).detach();
+        std::thread([line, path = file().string()] { line->set_value(readSettingsLine(path)); }).detach();
         if (read.wait_for(10s) != std::future_status::ready) {
             ADD_FAILURE() << "the read of " << file() << " blocked";
             unblock();

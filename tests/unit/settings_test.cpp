@@ -29,7 +29,7 @@ struct SettingsDirectory : ::testing::Test {
 
     fs::path file() const { return directory / "huelink.ini"; }
     void writeFile(const std::string& bytes) { std::ofstream(file(), std::ios::binary) << bytes; }
-    std::string readLine() { return readSettingsLine(directory.string()); }
+    std::string readLine() { return readSettingsLine(file().string()); }
 };
 
 struct LineCase {
@@ -172,7 +172,7 @@ TEST_F(SettingsDirectory, SettingsFileNamesTheUsersPortOrNone) {
     };
     for (const PortCase& c : cases) {
         writeFile(c.file);
-        std::optional<PortSettings> got = interpretPortSpec(composePortSpec(readLine()));
+        std::optional<PortSettings> got = interpretPortSpec(withPortSpecSuffix(readLine()));
         ASSERT_EQ(got.has_value(), c.port.has_value()) << c.name;
         if (!got) continue;
         EXPECT_EQ(got->portNumber, *c.port) << c.name;
@@ -185,18 +185,8 @@ TEST_F(SettingsDirectory, FolderNamesBeyondAsciiAreFound) {
     fs::path folder = directory / fs::path(u8"K\u00fcche \u00e9t\u00e9");
     fs::create_directory(folder);
     std::ofstream(folder / "huelink.ini", std::ios::binary) << "COM7:19200\n";
-    std::u8string utf8 = folder.u8string();
+    std::u8string utf8 = (folder / "huelink.ini").u8string();
     EXPECT_EQ(readSettingsLine(std::string(utf8.begin(), utf8.end())), "COM7:19200");
-}
-
-TEST(SettingsPath, JoinsTheDirectoryWithTheFileName) {
-#ifdef _WIN32
-    EXPECT_EQ(settingsPath("C:\\Tools"), "C:\\Tools\\huelink.ini");
-    EXPECT_EQ(settingsPath("C:\\"), "C:\\\\huelink.ini");
-#else
-    EXPECT_EQ(settingsPath("/opt/huelink"), "/opt/huelink/huelink.ini");
-    EXPECT_EQ(settingsPath("/"), "//huelink.ini");  // a root keeps its separator
-#endif
 }
 
 }  // namespace

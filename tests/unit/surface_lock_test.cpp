@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "display/surface.h"
 
 namespace {
 
@@ -49,6 +54,31 @@ TEST(SurfaceLock, ExcludesOtherThreadsAcrossNestedAcquisitions) {
     for (auto& w : workers)
         w.join();
     EXPECT_EQ(counter, long(threads) * rounds);
+}
+
+// A batch under SurfaceHold is one acquisition: another thread's operation
+// (the display thread's, in the program) waits until the hold ends, while
+// the holder's own operations go through.
+TEST(SurfaceHold, KeepsOtherThreadsOutUntilItEnds) {
+    auto s = std::make_unique<DisplaySurface>();  // 640 KiB: off the stack
+    resetSurface(*s);
+    std::atomic<bool> otherWrote{false};
+    std::thread other;
+    {
+        SurfaceHold hold(*s);
+        other = std::thread([&] {
+            writePixel(*s, 1, 1, 0xFF0000FF);
+            otherWrote = true;
+        });
+        writePixel(*s, 0, 0, 0xFF00FF00);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherWrote);
+        EXPECT_EQ(readPixel(*s, 1, 1), blackPixel);
+    }
+    other.join();
+    EXPECT_TRUE(otherWrote);
+    EXPECT_EQ(readPixel(*s, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(readPixel(*s, 1, 1), 0xFF0000FFu);
 }
 
 }  // namespace

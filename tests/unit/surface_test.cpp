@@ -51,7 +51,7 @@ TEST_F(SurfaceTest, OpensBlackWithCursorHome) {
     for (int y = 0; y < surfaceHeight; ++y)
         for (int x = 0; x < surfaceWidth; ++x)
             ASSERT_EQ(readPixel(s, x, y), blackPixel);
-    writeText(s, "A", false);
+    writeText(s, "A", LineEnd::no);
     EXPECT_TRUE(cellShows(1, 1, 'A'));
 }
 
@@ -72,7 +72,7 @@ TEST_F(SurfaceTest, GlyphPaintsAllSixtyFourPixels) {
     for (int x = 0; x < 16; ++x)
         for (int y = 0; y < 8; ++y)
             writePixel(s, x, y, 0xFF123456);
-    writeText(s, "\xDB ", false);  // full block, then space
+    writeText(s, "\xDB ", LineEnd::no);  // full block, then space
     EXPECT_EQ(cellAt(1, 1), cp437Glyphs[0xDB]);
     EXPECT_EQ(cellAt(1, 2), Glyph{});
     EXPECT_EQ(readPixel(s, 16, 0), blackPixel);
@@ -101,8 +101,8 @@ TEST_F(SurfaceTest, ControlBytesMoveTheCursor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetSurface(s);
-        writeText(s, c.text, false);
-        writeText(s, "Z", false);
+        writeText(s, c.text, LineEnd::no);
+        writeText(s, "Z", LineEnd::no);
         EXPECT_TRUE(cellShows(c.row, c.column, 'Z'));
     }
 }
@@ -110,23 +110,23 @@ TEST_F(SurfaceTest, ControlBytesMoveTheCursor) {
 TEST_F(SurfaceTest, TabWritesBlanksOverTheCells) {
     for (int x = 0; x < 64; ++x)
         writePixel(s, x, 3, 0xFF00FF00);
-    writeText(s, "ab\tc", false);
+    writeText(s, "ab\tc", LineEnd::no);
     for (int column = 3; column <= 8; ++column)
         EXPECT_EQ(cellAt(1, column), Glyph{});
     EXPECT_TRUE(cellShows(1, 9, 'c'));
 }
 
 TEST_F(SurfaceTest, LineEndAppendsCarriageReturnAndLineFeed) {
-    writeText(s, "one", true);
-    writeText(s, "two", true);
+    writeText(s, "one", LineEnd::yes);
+    writeText(s, "two", LineEnd::yes);
     EXPECT_TRUE(cellShows(1, 1, 'o'));
     EXPECT_TRUE(cellShows(2, 1, 't'));
-    writeText(s, "x", false);
+    writeText(s, "x", LineEnd::no);
     EXPECT_TRUE(cellShows(3, 1, 'x'));
 }
 
 TEST_F(SurfaceTest, BellBeepsAndDrawsNothing) {
-    writeText(s, "\a\a", false);
+    writeText(s, "\a\a", LineEnd::no);
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(cellAt(1, 1), Glyph{});
 }
@@ -136,18 +136,18 @@ TEST_F(SurfaceTest, CursorIsIgnoredOutsideTheTextArea) {
     setTextCursor(s, 33, 1);
     setTextCursor(s, 1, 81);
     setTextCursor(s, 0, 1);
-    writeText(s, "Q", false);
+    writeText(s, "Q", LineEnd::no);
     EXPECT_TRUE(cellShows(5, 7, 'Q'));
     setTextCursor(s, 32, 80);
-    writeText(s, "R", false);
+    writeText(s, "R", LineEnd::no);
     EXPECT_TRUE(cellShows(31, 80, 'R'));  // wrapping off the last row scrolled it up
 }
 
 TEST_F(SurfaceTest, OutputBelowTheLastRowScrollsByWholeRows) {
     writePixel(s, 5, 12, 0xFFABCDEF);  // row 2 of text
     setTextCursor(s, 32, 1);
-    writeText(s, "last", true);
-    writeText(s, "new", false);
+    writeText(s, "last", LineEnd::yes);
+    writeText(s, "new", LineEnd::no);
     EXPECT_EQ(readPixel(s, 5, 4), 0xFFABCDEFu);  // moved up one text row
     EXPECT_TRUE(cellShows(31, 1, 'l'));
     EXPECT_TRUE(cellShows(32, 1, 'n'));

@@ -1,6 +1,6 @@
 // The wake-up: a latch that one thread raises and another sees, on the
 // system's own object (an eventfd on Linux, an event on Windows).
-#include "platform/wake_up.h"
+#include "platform/wake_up_testing.h"
 
 #include <gtest/gtest.h>
 

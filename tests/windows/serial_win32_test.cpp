@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "link/serial_testing.h"
 #include "link/serial_win32.h"
 
 namespace {

@@ -114,16 +114,7 @@ class WindowTest(unittest.TestCase):
         s = start(self)
         win = s.window()
         self.assertEqual(win.title(), "huelink")  # huelink.exe without its extension
-        self.assertEqual(win.size(), (640, 256))
-        # No sizing border, and maximising keeps the size: the window asks
-        # the window manager for exactly one size.
-        hints = win.prop("WM_NORMAL_HINTS")
-        self.assertRegex(hints, r"minimum size: 640 by 256")
-        self.assertRegex(hints, r"maximum size: 640 by 256")
-        # Centred on the 1024 x 768 screen, give or take the frame.
-        x, y = win.position()
-        self.assertLessEqual(abs(x + 320 - 512), 40, (x, y))
-        self.assertLessEqual(abs(y + 128 - 384), 40, (x, y))
+        harness.assert_fixed_and_centred(self, win)
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
 
     def test_minimise_and_restore_keep_field_and_readout_and_a_click_picks(self):

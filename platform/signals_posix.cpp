@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-#include "display/signals.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/port_list_posix.h"
+#include "link/port_list.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "display/utf8.h"
+#include "link/serial_posix.h"
 
 namespace {
 
@@ -44,30 +44,13 @@ fs::path usbDevice(const DeviceRoots& roots, const std::string& name) {
     return {};
 }
 
-void append(std::string& text, const std::string& part, const char* separator = " ") {
-    if (part.empty()) return;
-    if (!text.empty()) text += separator;
-    text += part;
-}
-
-// "Arduino (www.arduino.cc) Arduino Uno (2341:0043) serial 8573…"; "".
-std::string usbDescription(const DeviceRoots& roots, const std::string& name) {
+// What the USB device above the tty `name` says about itself; nothing for
+// a device not on USB.
+std::optional<UsbFacts> usbFacts(const DeviceRoots& roots, const std::string& name) {
     fs::path usb = usbDevice(roots, name);
-    if (usb.empty()) return {};
-    std::string text;
-    append(text, attribute(usb / "manufacturer"));
-    append(text, attribute(usb / "product"));
-    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about
-    // "(" + a temporary string.
-    std::string ids = "(";
-    ids += attribute(usb / "idVendor");
-    ids += ':';
-    ids += attribute(usb / "idProduct");
-    ids += ')';
-    append(text, ids);
-    std::string serial = attribute(usb / "serial");
-    if (!serial.empty()) append(text, "serial " + serial);
-    return text;
+    if (usb.empty()) return std::nullopt;
+    return UsbFacts{attribute(usb / "manufacturer"), attribute(usb / "product"), attribute(usb / "idVendor"),
+                    attribute(usb / "idProduct"), attribute(usb / "serial")};
 }
 
 // The first /dev/serial/by-id name, in name order, that leads to the
@@ -81,30 +64,19 @@ std::string byIdName(const DeviceRoots& roots, const std::string& resolved) {
     return names.empty() ? std::string() : names.front();
 }
 
-// The device `resolved` leads to: its USB description and its by-id name
-// (unless that is `shownAlready`).
-std::string deviceDetails(const DeviceRoots& roots, const std::string& resolved, const std::string& shownAlready) {
-    std::string text = usbDescription(roots, fs::path(resolved).filename().string());
-    std::string byId = byIdName(roots, resolved);
-    if (byId != shownAlready) append(text, byId, "  ");
-    return text;
-}
-
-// "/dev/ttyACM0  Arduino Uno (2341:0043)  /dev/serial/by-id/…", or for a
-// link "…/com1 -> target  /dev/ttyACM0  …", or that it dangles.
-std::string describe(const DeviceRoots& roots, const std::string& path) {
+// What there is to know about the port at `path`: the link it may be, the
+// device it leads to, and that device's USB facts and by-id name.
+ListedPort portFacts(const DeviceRoots& roots, std::uint32_t number, const std::string& path) {
+    ListedPort port;
+    port.number = number;
+    port.path = path;
     std::error_code error;
-    std::string text = path;
-    std::string target;
-    if (fs::is_symlink(fs::symlink_status(path, error))) {
-        target = fs::read_symlink(path, error).string();
-        text += " -> " + target;
-    }
-    std::string resolved = resolvedPath(path);
-    if (resolved.empty()) return text + "  (dangling: nothing there, so this port does not open)";
-    if (resolved != path && resolved != target) append(text, resolved, "  ");
-    append(text, deviceDetails(roots, resolved, target), "  ");
-    return text;
+    if (fs::is_symlink(fs::symlink_status(path, error))) port.linkTarget = fs::read_symlink(path, error).string();
+    port.device = resolvedPath(path);
+    if (port.device.empty()) return port;
+    port.usb = usbFacts(roots, fs::path(port.device).filename().string());
+    port.byIdName = byIdName(roots, port.device);
+    return port;
 }
 
 // The port numbers that a comN entry in `linkFolder` names, in order.
@@ -126,23 +98,7 @@ std::vector<std::uint32_t> linkedNumbers(const std::string& linkFolder) {
 
 }  // namespace
 
-std::string printable(const std::string& text) {
-    std::string utf8 = withInvalidUtf8Replaced(text);
-    std::string shown;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-        if (c < 0x20 || c == 0x7F || c1) {
-            shown += '?';
-            i += c1 ? 1 : 0;
-        } else {
-            shown += utf8[i];
-        }
-    }
-    return shown;
-}
-
-std::vector<std::string> portListing(const DeviceRoots& roots, const std::string& linkFolder) {
+std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& linkFolder) {
     std::vector<std::string> counted = countedPorts(roots);
     std::vector<std::uint32_t> numbers = linkedNumbers(linkFolder);
     for (std::uint32_t n = 1; n <= counted.size(); ++n)
@@ -150,15 +106,17 @@ std::vector<std::string> portListing(const DeviceRoots& roots, const std::string
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
-    std::vector<std::string> lines;
+    std::vector<ListedPort> ports;
     for (std::uint32_t n : numbers) {
         std::string path = serialDevicePath(n, linkFolder, roots);
-        if (!path.empty()) lines.push_back(printable("COM" + std::to_string(n) + "  " + describe(roots, path)));
+        if (!path.empty()) ports.push_back(portFacts(roots, n, path));
     }
     for (std::uint32_t n = 1; n <= counted.size(); ++n) {
         if (serialDevicePath(n, linkFolder, roots) == counted[n - 1]) continue;
-        lines.push_back(printable("-     " + describe(roots, counted[n - 1]) + "  (counted as COM" + std::to_string(n) +
-                                  ", but " + portLinkName(n) + " takes that number)"));
+        ports.push_back(portFacts(roots, n, counted[n - 1]));
+        ports.back().displacedBy = portLinkName(n);
     }
-    return lines;
+    return ports;
 }
+
+std::vector<ListedPort> listPorts(const std::string& linkFolder) { return listPorts(DeviceRoots{}, linkFolder); }

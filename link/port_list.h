@@ -1,0 +1,34 @@
+// The ports as the program numbers them, with what the system knows about
+// each, found without opening any: the facts behind --list-ports, which the
+// command line words (app/port_listing.h). One file per system finds them
+// (port_list_posix.cpp: from /dev and sysfs).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a USB device says about itself; a text it does not give is "".
+struct UsbFacts {
+    std::string maker;
+    std::string product;
+    std::string vendorId;   // "2341"
+    std::string productId;  // "0043"
+    std::string serial;
+};
+
+struct ListedPort {
+    std::uint32_t number = 0;     // the n of COMn
+    std::string path;             // the device, or the comN link that names it
+    std::string linkTarget;       // what that link points at; "" when `path` is no link
+    std::string device;           // the device `path` leads to, resolved; "" when nothing is there
+    std::optional<UsbFacts> usb;  // for a device on USB
+    std::string byIdName;         // the device's /dev/serial/by-id name (the first by name); "" when none
+    std::string displacedBy;      // a device counted as COMn whose number the link named so takes; "" otherwise
+};
+
+// Each port number that names something, in numeric order, as the program
+// would open it with the comN links in `linkFolder` ("" for none); then each
+// counted device that such a link keeps from its number, in counted order.
+std::vector<ListedPort> listPorts(const std::string& linkFolder);
