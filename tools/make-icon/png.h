@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "field/icon.h"
+#include "display/rgba_image.h"
 
 // The PNG file's bytes for `image`.
 std::vector<std::uint8_t> encodePng(const RgbaImage& image);
