@@ -368,7 +368,8 @@ std::string visibleVideoDrivers() {
 // The window's class (WM_CLASS), which docks and task bars use to tie the
 // window to its desktop entry: the entry's StartupWMClass names the same.
 // Without it SDL would take the program file's name, which a user may change.
-// SDL reads it from the environment only, where a class the user set stays.
+// SDL 2 takes it from the environment variable of this name alone (a hint of
+// the name is not read); a class the user has set there stays.
 // No other thread reads the environment meanwhile: the program thread waits
 // for the window to open, and the signal watcher reads only its pipe.
 constexpr const char* windowClass = "huelink";
