@@ -30,6 +30,7 @@ tools/setup --release-tests installs what it needs.
 import argparse
 import atexit
 import calendar
+import gzip
 import hashlib
 import io
 import os
@@ -49,9 +50,10 @@ _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
 # The rig is found through PYTHONPATH=tests, as for every end-to-end suite.
 from rig import field_model as fm  # noqa: E402
 from rig import harness  # noqa: E402
+from rig.png import png_image  # noqa: E402
 from rig.project import project_facts, project_version  # noqa: E402
 from windows import pe_resources, shell_link, wine_rig  # noqa: E402
-from windows.icon_images import icon_image, png_image  # noqa: E402
+from windows.icon_images import icon_image  # noqa: E402
 
 DIST = os.path.join(_ROOT, "dist")
 
@@ -178,6 +180,31 @@ def fresh_port(test):
     return port
 
 
+# What a user's README answers, on every system, and on Linux beside it.
+README_TOPICS = ("Error opening", "Check Arduino connection", "the LED does not change",
+                 "other colours than the window", "restarts when huelink starts", "CommonAnode",
+                 "huelink-receiver")
+LINUX_README_TOPICS = ("--list-ports", "/dev/serial/by-id/", "dialout", "~/.config/huelink/huelink.ini",
+                       "/etc/huelink/huelink.ini")
+# The sketch's README is for someone with a package; the commands that need
+# a clone of the repository stand in a section of their own at its end.
+SOURCE_TREE_SECTION = "\n## From the source tree\n"
+SOURCE_TREE_WORDS = ("build/", "examples/arduino", "tools/")
+
+
+def check_user_documents(test, readme, sketch_readme, topics):
+    """The package's README (text) answers `topics` and is not the
+    developers' README; the sketch's README (text) sends no one into the
+    source tree before its section on it."""
+    for topic in topics:
+        test.assertIn(topic, readme)
+    test.assertNotIn("tools/check", readme, "the developers' README")
+    test.assertIn(SOURCE_TREE_SECTION, sketch_readme)
+    for_users = sketch_readme.split(SOURCE_TREE_SECTION)[0]
+    for word in SOURCE_TREE_WORDS:
+        test.assertNotIn(word, for_users, "the sketch's README, before the source tree's section")
+
+
 class Checksums(unittest.TestCase):
     def test_sha256sums_covers_every_package_and_matches_them(self):
         with open(artifact("SHA256SUMS")) as f:
@@ -228,6 +255,8 @@ class DebianPackageCases:
         root = self.extracted()
         with open(os.path.join(root, "etc/huelink/huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\n")
+            # Below the line that is read: what it means, where a user's own goes.
+            self.assertIn(b"~/.config/huelink/huelink.ini", f.read())
         self.assertTrue(os.access(os.path.join(root, "usr/bin/huelink"), os.X_OK))
         self.assertEqual(elf_facts(os.path.join(root, "usr/bin/huelink"))[0], self.MACHINE.machine)
         # The licence as Debian states it, for the same holder as LICENSE.
@@ -238,7 +267,7 @@ class DebianPackageCases:
         for path in ("usr/share/man/man1/huelink.1.gz",
                      "usr/share/doc/huelink/copyright",
                      "usr/share/doc/huelink/changelog.gz",
-                     "usr/share/doc/huelink/README.md",
+                     "usr/share/doc/huelink/README.gz",
                      "usr/share/doc/huelink/examples/huelink-receiver/huelink-receiver.ino"):
             self.assertTrue(os.path.isfile(os.path.join(root, path)), path)
         desktop = os.listdir(os.path.join(root, "usr/share/applications"))
@@ -247,11 +276,22 @@ class DebianPackageCases:
             entry = f.read()
         self.assertRegex(entry, r"(?m)^Exec=huelink$")
         self.assertRegex(entry, r"(?m)^Icon=huelink$")
+        # The window's class, so that docks tie the window to this entry.
+        self.assertRegex(entry, r"(?m)^StartupWMClass=huelink$")
         app_id = desktop[0][:-len(".desktop")]
         with open(os.path.join(root, "usr/share/metainfo", app_id + ".metainfo.xml")) as f:
             metainfo = f.read()
         self.assertIn('<release version="%s"' % VERSION, metainfo)
         self.assertIn("<launchable type=\"desktop-id\">%s</launchable>" % desktop[0], metainfo)
+
+    def test_a_readme_for_users_and_the_sketch_with_its_own(self):
+        root = self.extracted()
+        with gzip.open(os.path.join(root, "usr/share/doc/huelink/README.gz"), "rt") as f:
+            readme = f.read()
+        with open(os.path.join(root, "usr/share/doc/huelink/examples/huelink-receiver/README.md")) as f:
+            sketch_readme = f.read()
+        check_user_documents(self, readme, sketch_readme, README_TOPICS + LINUX_README_TOPICS)
+        self.assertIn("/usr/share/doc/huelink/examples/huelink-receiver/", readme)
 
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
@@ -347,6 +387,8 @@ class PortableFolderCases:
         # It names its own machine and tarball, not the PC's.
         self.assertIn("for Linux (%s)" % self.MACHINE.tarball_machine, readme.split("\n")[0])
         self.assertIn("tar xzf %s" % self.MACHINE.tarball, readme)
+        with open(os.path.join(folder, "huelink-receiver", "README.md")) as f:
+            check_user_documents(self, readme, f.read(), README_TOPICS + LINUX_README_TOPICS)
         # What its README promises: SDL2 beside the C and C++ runtimes that
         # every system has, nothing more.
         machine, needed = elf_facts(os.path.join(folder, "huelink"))
@@ -399,6 +441,8 @@ class WindowsZip(unittest.TestCase):
         for topic in (b"Device Manager", b"CH340", b"Serial Monitor", b"Extract All", b"plain text",
                       b"SmartScreen", b"Smart App Control", b"Unblock", SETUP.encode()):
             self.assertIn(topic, readme)
+        with open(os.path.join(folder, "huelink-receiver", "README.md"), encoding="utf-8") as f:
+            check_user_documents(self, readme.decode(), f.read(), README_TOPICS)
         # Stripped: no symbol table left in the PE header.
         with open(os.path.join(folder, "huelink.exe"), "rb") as f:
             image = f.read(4096)

@@ -176,7 +176,7 @@ def clean_env(extra=None):
     folder that does not exist, plus `extra`."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                 "SDL_DISKAUDIOFILE", "XAUTHORITY"):
+                 "SDL_DISKAUDIOFILE", "SDL_VIDEO_X11_WMCLASS", "XAUTHORITY"):
         env.pop(name, None)
     # The user's own settings folder (~/.config/huelink) must not stand in
     # for a settings file a test leaves out; a test that wants one sets it.

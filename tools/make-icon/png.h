@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // red, green, blue, alpha; top row first
-};
+#include "display/rgba_image.h"
 
 // The PNG file's bytes for `image`; empty when zlib cannot compress it
 // (out of memory).

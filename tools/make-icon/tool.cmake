@@ -31,7 +31,7 @@ endif()
 find_program(HUELINK_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH
              DOC "The build machine's C++ compiler, for the icon tool")
 set(huelinkMakeIcon ${CMAKE_BINARY_DIR}/host/huelink-make-icon)
-set(hostMakeIconSources ${makeIconSources} ${PROJECT_SOURCE_DIR}/field/colour_field.cpp
+set(hostMakeIconSources ${makeIconSources} ${PROJECT_SOURCE_DIR}/field/icon.cpp ${PROJECT_SOURCE_DIR}/field/colour_field.cpp
     ${PROJECT_SOURCE_DIR}/display/surface.cpp ${PROJECT_SOURCE_DIR}/display/font_cp437.cpp)
 file(GLOB hostMakeIconHeaders ${PROJECT_SOURCE_DIR}/tools/make-icon/*.h ${PROJECT_SOURCE_DIR}/field/*.h
      ${PROJECT_SOURCE_DIR}/display/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
