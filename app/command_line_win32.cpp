@@ -1,4 +1,153 @@
-// Windows: the program runs its window whatever the command line holds.
-#include "app/command_line.h"
+// The command line's Windows side. huelink.exe is a windowed program, so it
+// starts with no console: its output goes to the handles it was given when
+// they were redirected (to a file or a pipe), otherwise to the console of
+// the program that started it (cmd.exe, PowerShell), attached only for these
+// options. Started from Explorer with no arguments, nothing of this runs.
+#include <windows.h>
 
-std::optional<int> runCommandLine(const std::vector<std::string>& /*arguments*/) { return std::nullopt; }
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "app/command_line_system.h"
+#include "app/command_line_win32.h"
+#include "app/port_listing.h"
+#include "platform/utf16_win32.h"
+#include "platform/utf8.h"
+
+namespace {
+
+// The system's words for `error`, without the line end and full stop that
+// FormatMessage gives them.
+std::string errorText(DWORD error) {
+    wchar_t text[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             DWORD(std::size(text)), nullptr);
+    std::wstring_view message(text, n);
+    while (!message.empty() &&
+           (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.' || message.back() == L' '))
+        message.remove_suffix(1);
+    return message.empty() ? "Windows error " + std::to_string(error) : narrowed(message);
+}
+
+// Whether `handle` leads somewhere: GetFileType knows no type only for a
+// handle that is none (or, with NO_ERROR, for one of a kind of its own).
+bool isUsable(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    SetLastError(NO_ERROR);
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+// The console of the program that started this one, attached on first use;
+// INVALID_HANDLE_VALUE when it has none (started from Explorer or a
+// service).
+HANDLE parentConsole() {
+    static HANDLE console = [] {
+        if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return INVALID_HANDLE_VALUE;
+        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    }();
+    return console;
+}
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+// A console takes UTF-16 whatever its code page; 8192 characters at a time,
+// well within what every console takes in one call.
+std::string writeConsole(HANDLE console, std::string_view text) {
+    std::wstring wide = widened(text);
+    std::wstring_view left = wide;
+    while (!left.empty()) {
+        DWORD written = 0;
+        DWORD count = DWORD(std::min<std::size_t>(left.size(), 8192));
+        if (!WriteConsoleW(console, left.data(), count, &written, nullptr)) return errorText(GetLastError());
+        left.remove_prefix(std::min<std::size_t>(written, left.size()));
+    }
+    return {};
+}
+
+// A file or a pipe takes the UTF-8 bytes as they are.
+std::string writeFile(HANDLE file, std::string_view text) {
+    while (!text.empty()) {
+        DWORD written = 0;
+        DWORD count = DWORD(std::min<std::size_t>(text.size(), 1 << 20));
+        if (!WriteFile(file, text.data(), count, &written, nullptr)) return errorText(GetLastError());
+        if (written == 0) return errorText(ERROR_WRITE_FAULT);
+        text.remove_prefix(written);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    // The arguments main gets are in the ANSI code page; the system keeps
+    // them in UTF-16, where every character survives.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide == nullptr) {
+        if (argc > 1) arguments.assign(argv + 1, argv + argc);
+        return arguments;
+    }
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(narrowed(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+std::string writeStandard(StandardStream stream, std::string_view text) {
+    HANDLE handle = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (!isUsable(handle)) handle = parentConsole();
+    if (handle == INVALID_HANDLE_VALUE) return "there is no console to write to, and the output was not redirected";
+    return isConsole(handle) ? writeConsole(handle, text) : writeFile(handle, text);
+}
+
+// WriteFile has handed every byte to the system: there is nothing of ours to
+// flush. (FlushFileBuffers would wait on a pipe until its reader has read.)
+std::string finishStandardOutput() { return {}; }
+
+std::string_view systemHelp() {
+    return "The port and speed come from the first line of huelink.ini beside the\n"
+           "program, for example COM3:9600. Port N is the Windows port COMn, as\n"
+           "Device Manager (under Ports) and --list-ports show it.\n";
+}
+
+std::string comPortDetails(const ListedPort& port) {
+    std::string text = port.friendlyName;
+    auto append = [&text](const std::string& part) {
+        if (part.empty()) return;
+        if (!text.empty()) text += "  ";
+        text += part;
+    };
+    if (port.usb) append(usbDescription(*port.usb));
+    if (port.friendlyName.empty()) append(port.device);
+    return text;
+}
+
+std::string comPortLine(const ListedPort& port) {
+    std::string details = comPortDetails(port);
+    return printable(port.path + (details.empty() ? "" : "  " + details));
+}
+
+std::vector<std::string> portLines(const SettingsPlace& /*place*/) {
+    std::vector<std::string> lines;
+    for (const ListedPort& port : listPorts(""))
+        lines.push_back(comPortLine(port));
+    return lines;
+}
+
+std::string portTarget(const SettingsPlace& /*place*/, std::uint32_t portNumber) {
+    std::vector<ListedPort> ports = listPorts("");
+    auto port = std::find_if(ports.begin(), ports.end(), [&](const ListedPort& p) { return p.number == portNumber; });
+    if (port == ports.end()) return "not present: Windows lists no COM" + std::to_string(portNumber);
+    std::string details = comPortDetails(*port);
+    return "present" + (details.empty() ? "" : ": " + details);
+}
+
+// Windows keeps a board's COM number itself (by its USB serial number, or
+// by the USB socket for a board without one).
+std::vector<std::string> pinningAdvice(const SettingsPlace& /*place*/) { return {}; }

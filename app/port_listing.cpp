@@ -10,7 +10,8 @@ void append(std::string& text, const std::string& part, const char* separator = 
     text += part;
 }
 
-// "Arduino (www.arduino.cc) Arduino Uno (2341:0043) serial 8573…".
+}  // namespace
+
 std::string usbDescription(const UsbFacts& usb) {
     std::string text;
     append(text, usb.maker);
@@ -27,14 +28,33 @@ std::string usbDescription(const UsbFacts& usb) {
     return text;
 }
 
-// "/dev/ttyACM0  Arduino Uno (2341:0043)  /dev/serial/by-id/…", or for a
-// link "…/com1 -> target  /dev/ttyACM0  …", or that it dangles. What the
-// line already shows (the device as the path itself or as the link's
-// target, the by-id name as the target) is not repeated.
-std::string describe(const ListedPort& port) {
+namespace {
+
+// Why a comN entry of `kind` never opens; "" for a device, which may.
+std::string_view neverOpens(EntryKind kind) {
+    switch (kind) {
+        case EntryKind::device: return "";
+        case EntryKind::dangling: return "dangling: nothing there, so this port does not open";
+        case EntryKind::folder: return "a folder: this port does not open";
+        case EntryKind::namedPipe: return "a named pipe: this port does not open";
+        case EntryKind::regularFile: return "a regular file: this port does not open";
+        case EntryKind::socket: return "a socket: this port does not open";
+        case EntryKind::blockDevice: return "a block device: this port does not open";
+        case EntryKind::linkLoop: return "a link loop: this port does not open";
+    }
+    return "";
+}
+
+}  // namespace
+
+// What the line already shows (the device as the path itself or as the
+// link's target, the by-id name as the target) is not repeated.
+std::string portDescription(const ListedPort& port) {
     std::string text = port.path;
     if (!port.linkTarget.empty()) text += " -> " + port.linkTarget;
-    if (port.device.empty()) return text + "  (dangling: nothing there, so this port does not open)";
+    std::string_view mark = neverOpens(port.kind);
+    if (mark.empty() && port.device.empty()) mark = neverOpens(EntryKind::dangling);
+    if (!mark.empty()) return text + "  (" + std::string(mark) + ")";
     if (port.device != port.path && port.device != port.linkTarget) append(text, port.device, "  ");
     std::string details = port.usb ? usbDescription(*port.usb) : std::string();
     if (port.byIdName != port.linkTarget) append(details, port.byIdName, "  ");
@@ -42,10 +62,13 @@ std::string describe(const ListedPort& port) {
     return text;
 }
 
+namespace {
+
 std::string line(const ListedPort& port) {
     std::string number = "COM" + std::to_string(port.number);
-    if (port.displacedBy.empty()) return number + "  " + describe(port);
-    return "-     " + describe(port) + "  (counted as " + number + ", but " + port.displacedBy + " takes that number)";
+    if (port.displacedBy.empty()) return number + "  " + portDescription(port);
+    return "-     " + portDescription(port) + "  (counted as " + number + ", but " + port.displacedBy +
+           " takes that number)";
 }
 
 }  // namespace
@@ -55,20 +78,4 @@ std::vector<std::string> portListingLines(const std::vector<ListedPort>& ports) 
     for (const ListedPort& port : ports)
         lines.push_back(printable(line(port)));
     return lines;
-}
-
-std::string printable(const std::string& text) {
-    std::string utf8 = withInvalidUtf8Replaced(text);
-    std::string shown;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-        if (c < 0x20 || c == 0x7F || c1) {
-            shown += '?';
-            i += c1 ? 1 : 0;
-        } else {
-            shown += utf8[i];
-        }
-    }
-    return shown;
 }

@@ -8,13 +8,19 @@
 #include "link/port_list.h"
 
 // One line per port, in the list's order: "COMn", the device or the comN
-// link (with what it points at, or that it dangles), the USB maker,
+// link (with what it points at, or why it can never open), the USB maker,
 // product, vendor:product ids and serial number where there are any, and
 // the device's /dev/serial/by-id name; for a device whose number a comN link
 // takes, "-" and which link takes it. Every text from the system is shown as
 // printable UTF-8.
 std::vector<std::string> portListingLines(const std::vector<ListedPort>& ports);
 
-// `text` for a terminal: invalid UTF-8 as U+FFFD, and control characters
-// (C0, DEL, C1) as "?", so that no name can send the terminal commands.
-std::string printable(const std::string& text);
+// "Arduino (www.arduino.cc) Arduino Uno (2341:0043) serial 8573…": what a
+// USB device says of itself.
+std::string usbDescription(const UsbFacts& usb);
+
+// What a line says of `port` after its number: "/dev/ttyACM0  Arduino Uno
+// (2341:0043)  /dev/serial/by-id/…", or for a link "…/com1 -> target
+// /dev/ttyACM0  …", or "…/com2  (a folder: this port does not open)". Not
+// yet printable.
+std::string portDescription(const ListedPort& port);

@@ -9,6 +9,7 @@
 #include "display/surface.h"
 #include "display/window.h"
 #include "field/colour_field.h"
+#include "field/icon.h"
 #include "field/pick.h"
 #include "link/port_spec.h"
 #include "link/report.h"
@@ -37,11 +38,16 @@ void watchForTheEnd() {
     startSignalWatch([] { queueCloseEntry(surface); });
 }
 
+// The window's icon, drawn from the field as the desktop's icon files are,
+// so there is no file to find: one size, which the window manager scales to
+// the task bar's and the window list's.
+constexpr int windowIconSize = 64;
+
 // Without a window no key could ever end the program, so it says why and
 // stops instead of running unseen.
 void openWindowOrExit(const std::string& title) {
     std::string why;
-    if (openDisplay(surface, title, why) == 0) return;
+    if (openDisplay(surface, title, drawIcon(windowIconSize), why) == 0) return;
     std::fprintf(stderr, "huelink: cannot open a window: %s\n", why.c_str());
     stopSignalWatch();
     std::exit(1);

@@ -20,7 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# No link time in the PE header (zero), so that the same sources link to the
+# same huelink.exe; strip, as the release's packaging runs it, writes
+# SOURCE_DATE_EPOCH there instead.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 # Quiet (no debug channels) and without the Mono and Gecko install prompts;
 # the prefix is the caller's (tools/check-windows makes a throwaway one).

@@ -46,6 +46,7 @@ using Clock = DisplayClock;
 struct DisplayThread {
     DisplaySurface* surface = nullptr;
     std::string title;
+    RgbaImage icon;
     std::thread thread;
 
     // The thread's reports: whether the window exists, then that it is shown,
@@ -256,7 +257,9 @@ void windowHidden(DisplayThread& thread, SystemWindow&) { activationChanged(*thr
 
 void windowExposed(DisplayThread& thread, SystemWindow& window) { present(thread, window, PresentWhat::wholeImage); }
 
-int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
+const RgbaImage& windowIcon(DisplayThread& thread) { return thread.icon; }
+
+int openDisplay(DisplaySurface& s, const std::string& title, const RgbaImage& icon, std::string& why) {
     if (openedDisplay) {
         why = "the display is already open";
         return 1;
@@ -264,6 +267,7 @@ int openDisplay(DisplaySurface& s, const std::string& title, std::string& why) {
     auto d = std::make_unique<DisplayThread>();
     d->surface = &s;
     d->title = title;
+    d->icon = icon;
     {
         // Before the thread starts, so the first focus and pointer events it
         // delivers are not wiped out by the reset.

@@ -18,17 +18,20 @@
 
 #include <string>
 
+#include "display/rgba_image.h"
 #include "display/surface.h"
 
 // Opens the window, titled `title`, client area exactly 640 × 256 times the
 // screen's whole-number scale (display/scale.h), not resizable, centred,
-// raised and focused; switches the screen saver off while it is open. Resets
-// the surface and sets its hooks. Returns once the window exists and is
-// shown, or once a second has passed without it being shown (the window
-// manager may show it late or never; it comes up whenever it does): 0 on
-// success, non-zero with `why` filled in when no window can be made, or only
-// one that shows nothing (then no thread is left running).
-int openDisplay(DisplaySurface& s, const std::string& title, std::string& why);
+// raised and focused, with `icon` in the task bar and the window list where
+// the window system takes one from the program (empty: the system's own);
+// switches the screen saver off while it is open. Resets the surface and sets
+// its hooks. Returns once the window exists and is shown, or once a second
+// has passed without it being shown (the window manager may show it late or
+// never; it comes up whenever it does): 0 on success, non-zero with `why`
+// filled in when no window can be made, or only one that shows nothing (then
+// no thread is left running).
+int openDisplay(DisplaySurface& s, const std::string& title, const RgbaImage& icon, std::string& why);
 
 // Stops the display thread and waits for it, destroys the window, lets the
 // screen saver run again. A thread that has not ended after two seconds

@@ -398,12 +398,35 @@ std::string visibleVideoDrivers() {
     return list;
 }
 
+// The window's class (WM_CLASS), which docks and task bars use to tie the
+// window to its desktop entry: the entry's StartupWMClass names the same.
+// Without it SDL would take the program file's name, which a user may change.
+// SDL 2 takes it from the environment variable of this name alone (a hint of
+// the name is not read); a class the user has set there stays.
+// No other thread reads the environment meanwhile: the program thread waits
+// for the window to open, and the signal watcher reads only its pipe.
+constexpr const char* windowClass = "huelink";
+
 void setHints(const std::string& videoDrivers) {
+    setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers.c_str());
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // a plain X image, no OpenGL framebuffer
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the close button only queues its entry
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT, SIGTERM and SIGHUP are ours (signals_posix.cpp)
+}
+
+// The icon the task bar and the window list show. SDL copies it into the
+// window's property; the surface only lends it the pixels, a copy of them as
+// SDL wants them writable.
+void setWindowIcon(SDL_Window* window, const RgbaImage& icon) {
+    if (icon.width <= 0 || icon.height <= 0) return;
+    std::vector<std::uint8_t> pixels = icon.pixels;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;  // the window goes without an icon of its own
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 // SDL, the window, its cursor; "" on success, else SDL's reason, with
@@ -433,6 +456,7 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_Quit();
         return why;
     }
+    setWindowIcon(w.window, windowIcon(*w.thread));
     w.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (w.cursor != nullptr) SDL_SetCursor(w.cursor);
     // SDL's inhibit, which the X server drops by itself should the process die.

@@ -17,8 +17,9 @@
 //   startBeep         one tone, without waiting; silence without a device
 //   stopWindow        undoes everything startWindow made
 //   sleepMilliseconds sleeps
-// The display thread's part, which the window system calls with news:
-//   windowActivationChanged, windowHidden, windowExposed
+// The display thread's part, which the window system calls with news, and
+// for what the window is to look like:
+//   windowActivationChanged, windowHidden, windowExposed, windowIcon
 //
 // Threads: everything runs on the display thread, except wakeWindow and
 // wakeWindowToStop, which come from other threads once startWindow has
@@ -31,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "display/rgba_image.h"
 #include "display/surface.h"
 #include "display/surface_feed.h"
 
@@ -117,5 +119,8 @@ void windowHidden(DisplayThread& thread, SystemWindow& window);
 
 // Part of the window was uncovered or its size changed: its image is due again.
 void windowExposed(DisplayThread& thread, SystemWindow& window);
+
+// The icon openDisplay was given for the window (empty: none).
+const RgbaImage& windowIcon(DisplayThread& thread);
 
 // (The close button queues the close entry: queueCloseEntry, display/surface.h.)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -79,6 +80,25 @@ ListedPort portFacts(const DeviceRoots& roots, std::uint32_t number, const std::
     return port;
 }
 
+// What the comN entry at `path` is. What it leads to in the device folder is
+// the system's own, and taken as the device it is; anything else the user
+// pointed it at is looked at for what it is.
+EntryKind entryKind(const DeviceRoots& roots, const std::string& path, const std::string& resolved) {
+    if (!resolved.empty() && fs::path(resolved).parent_path() == fs::path(resolvedPath(roots.devices)))
+        return EntryKind::device;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ELOOP) return EntryKind::linkLoop;
+        return errno == ENOENT || errno == ENOTDIR ? EntryKind::dangling : EntryKind::device;
+    }
+    if (S_ISDIR(st.st_mode)) return EntryKind::folder;
+    if (S_ISFIFO(st.st_mode)) return EntryKind::namedPipe;
+    if (S_ISREG(st.st_mode)) return EntryKind::regularFile;
+    if (S_ISSOCK(st.st_mode)) return EntryKind::socket;
+    if (S_ISBLK(st.st_mode)) return EntryKind::blockDevice;
+    return EntryKind::device;
+}
+
 // The port numbers that a comN entry in `linkFolder` names, in order.
 std::vector<std::uint32_t> linkedNumbers(const std::string& linkFolder) {
     std::vector<std::uint32_t> numbers;
@@ -109,7 +129,11 @@ std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& l
     std::vector<ListedPort> ports;
     for (std::uint32_t n : numbers) {
         std::string path = serialDevicePath(n, linkFolder, roots);
-        if (!path.empty()) ports.push_back(portFacts(roots, n, path));
+        if (path.empty()) continue;
+        ports.push_back(portFacts(roots, n, path));
+        if (n <= counted.size() && path == counted[n - 1]) continue;
+        ports.back().isComEntry = true;
+        ports.back().kind = entryKind(roots, path, ports.back().device);
     }
     for (std::uint32_t n = 1; n <= counted.size(); ++n) {
         if (serialDevicePath(n, linkFolder, roots) == counted[n - 1]) continue;

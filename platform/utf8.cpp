@@ -59,3 +59,23 @@ std::string withInvalidUtf8Replaced(std::string_view bytes) {
     }
     return text;
 }
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        const Utf8Step step = decodeUtf8(text);
+        const bool control =
+            step.character && (*step.character < 0x20 || (*step.character >= 0x7F && *step.character < 0xA0));
+        if (!step.character) {
+            for (std::size_t i = 0; i < step.length; ++i)
+                shown += replacementCharacter;
+        } else if (control) {
+            shown += '?';
+        } else {
+            shown += text.substr(0, step.length);
+        }
+        text.remove_prefix(step.length);
+    }
+    return shown;
+}

@@ -26,3 +26,8 @@ Utf8Step decodeUtf8(std::string_view text);
 // truncated sequence, an overlong form, a surrogate, a code point above
 // U+10FFFF. Valid text is returned unchanged.
 std::string withInvalidUtf8Replaced(std::string_view bytes);
+
+// `text` for a terminal: invalid UTF-8 as U+FFFD, and control characters
+// (C0, DEL, C1) as "?", so that no name or argument shown can send the
+// terminal commands.
+std::string printable(std::string_view text);

@@ -2,32 +2,47 @@
 would and run end to end under Xvfb with openbox, a pseudo-terminal as the
 board's serial port:
 
-- the .deb, extracted with dpkg-deb -x into a scratch root, its
-  usr/bin/huelink run from there with the user's settings in
+- each .deb (PC, arm64, armhf), extracted with dpkg-deb -x into a scratch root,
+  its usr/bin/huelink run from there with the user's settings in
   $XDG_CONFIG_HOME/huelink/ (huelink.ini and a com1 link to the pty);
-- the tarball, unpacked with tar, its huelink run from its folder with a com1
-  link beside it;
+- each tarball, unpacked with tar, its huelink run from its folder with a
+  com1 link beside it;
 - the zip, unpacked into a folder whose name has a space and letters beyond
-  ASCII, its huelink.exe run under Wine with COM3 mapped to the pty.
+  ASCII, its huelink.exe run under Wine with COM3 mapped to the pty;
+- the installer, run silently in a fresh Wine prefix: its files, Start-menu
+  shortcut and entry in the list of installed apps, the program started as
+  its shortcut says, an install over it, and the silent uninstall.
 
-Each time: the whole colour field shows, a click sends exactly the colour's
-R,G,B and a line feed, a key ends the program with status 0. Beside that, the
-checksums and what the .deb holds.
+The Arm programs (arm64 and armhf) run under qemu's user-mode emulator with
+the Arm libraries of the multiarch folders (an emulated X client of the
+same Xvfb). Each time:
+the whole colour field shows, a click sends exactly the colour's R,G,B and a
+line feed, a key ends the program with status 0. Beside that, the checksums,
+what the .debs hold, the icon inside huelink.exe, tools/sign on copies of the
+Windows programs with a certificate made for the test, and the release built
+a second time (tools/release in a copy of the sources elsewhere, a few
+minutes) giving the same bytes.
+tools/setup --release-tests installs what it needs.
 
     python3 tests/release/test_artifacts.py [--dist DIR]
 """
 
 import argparse
+import atexit
+import calendar
+import gzip
 import hashlib
+import io
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 import time
 import unittest
 import zipfile
-import zlib
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
@@ -35,7 +50,10 @@ _ROOT = os.path.normpath(os.path.join(_HERE, "..", ".."))
 # The rig is found through PYTHONPATH=tests, as for every end-to-end suite.
 from rig import field_model as fm  # noqa: E402
 from rig import harness  # noqa: E402
-from windows import wine_rig  # noqa: E402
+from rig.png import png_image  # noqa: E402
+from rig.project import project_facts, project_version  # noqa: E402
+from windows import pe_resources, shell_link, wine_rig  # noqa: E402
+from windows.icon_images import icon_image  # noqa: E402
 
 DIST = os.path.join(_ROOT, "dist")
 
@@ -52,16 +70,54 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 _mkdtemp, _rmtree, _track = harness.temp_folder, harness.remove_folder, harness.track
 
 
-def project_version():
-    with open(os.path.join(_ROOT, "CMakeLists.txt")) as f:
-        match = re.search(r"project\(huelink VERSION ([0-9.]+)", f.read())
-    return match.group(1)
-
-
 VERSION = project_version()
-DEB = "huelink_%s_amd64.deb" % VERSION
-TARBALL = "huelink-%s-linux-x86_64.tar.gz" % VERSION
 ZIP = "huelink-%s-windows-x86_64.zip" % VERSION
+SETUP = "huelink-%s-windows-x86_64-setup.exe" % VERSION
+
+
+class Linux:
+    """One Linux machine the packages are made for: Debian's name for it,
+    the tarball's, the program's dynamic loader, the machine readelf names,
+    and, for an Arm one, the triple of Debian's cross compiler for it and
+    the qemu user-mode emulator that runs its programs here, taking their
+    libraries from the multiarch folders."""
+
+    def __init__(self, debian, tarball, loader, machine, triple=None, emulator=None):
+        self.debian, self.loader, self.machine = debian, loader, machine
+        self.triple, self.emulator = triple, emulator
+        self.deb = "huelink_%s_%s.deb" % (VERSION, debian)
+        self.tarball_machine = tarball
+        self.tarball = "huelink-%s-linux-%s.tar.gz" % (VERSION, tarball)
+        self._preload = None
+
+    def termios2_preload(self):
+        """termios2_preload.c built for this machine, once: the terminal
+        calls that Debian 12's qemu lacks and every kernel has (see there)."""
+        if self._preload is None:
+            folder = _mkdtemp("huelink-release-preload-")
+            atexit.register(_rmtree, folder)
+            library = os.path.join(folder, "termios2_preload.so")
+            harness.run([self.triple + "-gcc", "-shared", "-fPIC", "-O2", "-o", library,
+                         os.path.join(_HERE, "termios2_preload.c")], timeout=120)
+            self._preload = library
+        return self._preload
+
+    def command(self, program):
+        if not self.emulator:
+            return [program]
+        return [self.emulator, "-E", "LD_PRELOAD=" + self.termios2_preload(), program]
+
+
+PC = Linux("amd64", "x86_64", "ld-linux-x86-64.so.2", "Advanced Micro Devices X86-64")
+ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "aarch64-linux-gnu", "qemu-aarch64-static")
+ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "arm-linux-gnueabihf", "qemu-arm-static")
+LINUX = (PC, ARM64, ARMHF)
+PACKAGES = sorted([m.deb for m in LINUX] + [m.tarball for m in LINUX] + [ZIP, SETUP])
+
+
+def source_license():
+    with open(os.path.join(_ROOT, "LICENSE"), "rb") as f:
+        return f.read()
 
 
 def artifact(name):
@@ -124,63 +180,74 @@ def fresh_port(test):
     return port
 
 
-def png_image(blob):
-    """(width, height, rows of RGBA bytes) of an 8-bit RGBA PNG without
-    filtering, checking the signature and every chunk's CRC."""
-    if blob[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("no PNG signature")
-    pos, chunks = 8, []
-    while pos < len(blob):
-        length, = struct.unpack_from(">I", blob, pos)
-        kind = blob[pos + 4:pos + 8]
-        data = blob[pos + 8:pos + 8 + length]
-        crc, = struct.unpack_from(">I", blob, pos + 8 + length)
-        if zlib.crc32(kind + data) != crc:
-            raise ValueError("bad CRC in the %r chunk" % kind)
-        chunks.append((kind, data))
-        pos += 12 + length
-    if chunks[0][0] != b"IHDR" or chunks[-1][0] != b"IEND":
-        raise ValueError("chunks out of order: %r" % [k for k, _ in chunks])
-    width, height, depth, colour_type = struct.unpack_from(">IIBB", chunks[0][1])
-    if (depth, colour_type) != (8, 6):
-        raise ValueError("not 8-bit RGBA: depth %d, colour type %d" % (depth, colour_type))
-    raw = zlib.decompress(b"".join(d for k, d in chunks if k == b"IDAT"))
-    stride = 1 + 4 * width
-    if len(raw) != stride * height:
-        raise ValueError("%d bytes of image data for %dx%d" % (len(raw), width, height))
-    rows = [raw[r * stride:(r + 1) * stride] for r in range(height)]
-    if any(row[0] != 0 for row in rows):
-        raise ValueError("a row with a filter")
-    return width, height, [row[1:] for row in rows]
+# What a user's README answers, on every system, and on Linux beside it.
+README_TOPICS = ("Error opening", "Check Arduino connection", "the LED does not change",
+                 "other colours than the window", "restarts when huelink starts", "CommonAnode",
+                 "huelink-receiver")
+LINUX_README_TOPICS = ("--list-ports", "/dev/serial/by-id/", "dialout", "~/.config/huelink/huelink.ini",
+                       "/etc/huelink/huelink.ini")
+# The sketch's README is for someone with a package; the commands that need
+# a clone of the repository stand in a section of their own at its end.
+SOURCE_TREE_SECTION = "\n## From the source tree\n"
+SOURCE_TREE_WORDS = ("build/", "examples/arduino", "tools/")
+
+
+def check_user_documents(test, readme, sketch_readme, topics):
+    """The package's README (text) answers `topics` and is not the
+    developers' README; the sketch's README (text) sends no one into the
+    source tree before its section on it."""
+    for topic in topics:
+        test.assertIn(topic, readme)
+    test.assertNotIn("tools/check", readme, "the developers' README")
+    test.assertIn(SOURCE_TREE_SECTION, sketch_readme)
+    for_users = sketch_readme.split(SOURCE_TREE_SECTION)[0]
+    for word in SOURCE_TREE_WORDS:
+        test.assertNotIn(word, for_users, "the sketch's README, before the source tree's section")
 
 
 class Checksums(unittest.TestCase):
-    def test_sha256sums_covers_the_three_packages_and_matches_them(self):
+    def test_sha256sums_covers_every_package_and_matches_them(self):
         with open(artifact("SHA256SUMS")) as f:
             listed = dict(reversed(line.split()) for line in f if line.strip())
-        self.assertEqual(sorted(listed), sorted([DEB, TARBALL, ZIP]))
+        self.assertEqual(sorted(listed), PACKAGES)
+        self.assertEqual(sorted(os.listdir(DIST)), sorted(PACKAGES + ["SHA256SUMS"]))
         for name, digest in listed.items():
             with open(artifact(name), "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest, name)
 
 
-class DebianPackage(unittest.TestCase):
+def extracted_deb(test, machine):
+    root = scratch(test, "huelink-release-deb-")
+    harness.run(["dpkg-deb", "-x", artifact(machine.deb), root])
+    return root
+
+
+def elf_facts(path):
+    """(the machine, the shared libraries needed) of an ELF program."""
+    header = harness.run(["readelf", "-h", path]).stdout.decode()
+    dynamic = harness.run(["readelf", "-d", path]).stdout.decode()
+    machine = re.search(r"Machine:\s+(.+)", header).group(1).strip()
+    return machine, set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
+
+
+class DebianPackageCases:
+    """What each Linux machine's .deb holds, and its program run from it."""
+    MACHINE = None
+
     def field(self, name):
-        return harness.run(["dpkg-deb", "-f", artifact(DEB), name]).stdout.decode().strip()
+        return harness.run(["dpkg-deb", "-f", artifact(self.MACHINE.deb), name]).stdout.decode().strip()
 
     def extracted(self):
-        root = scratch(self, "huelink-release-deb-")
-        harness.run(["dpkg-deb", "-x", artifact(DEB), root])
-        return root
+        return extracted_deb(self, self.MACHINE)
 
     def test_control_fields_and_the_default_settings_as_a_conffile(self):
         self.assertEqual(self.field("Package"), "huelink")
         self.assertEqual(self.field("Version"), VERSION)
-        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertEqual(self.field("Architecture"), self.MACHINE.debian)
         # From the binary's own libraries: SDL2's runtime comes with it.
         self.assertIn("libsdl2-2.0-0", self.field("Depends"))
         control = scratch(self, "huelink-release-control-")
-        harness.run(["dpkg-deb", "-e", artifact(DEB), control])
+        harness.run(["dpkg-deb", "-e", artifact(self.MACHINE.deb), control])
         with open(os.path.join(control, "conffiles")) as f:
             self.assertEqual(f.read().split(), ["/etc/huelink/huelink.ini"])
 
@@ -188,11 +255,19 @@ class DebianPackage(unittest.TestCase):
         root = self.extracted()
         with open(os.path.join(root, "etc/huelink/huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\n")
+            # Below the line that is read: what it means, where a user's own goes.
+            self.assertIn(b"~/.config/huelink/huelink.ini", f.read())
         self.assertTrue(os.access(os.path.join(root, "usr/bin/huelink"), os.X_OK))
+        self.assertEqual(elf_facts(os.path.join(root, "usr/bin/huelink"))[0], self.MACHINE.machine)
+        # The licence as Debian states it, for the same holder as LICENSE.
+        with open(os.path.join(root, "usr/share/doc/huelink/copyright"), "rb") as f:
+            copyright_file = f.read()
+        holder = source_license().split(b"\n")[0][len(b"Copyright "):]
+        self.assertIn(b"Copyright: " + holder + b"\nLicense: Expat\n", copyright_file)
         for path in ("usr/share/man/man1/huelink.1.gz",
                      "usr/share/doc/huelink/copyright",
                      "usr/share/doc/huelink/changelog.gz",
-                     "usr/share/doc/huelink/README.md",
+                     "usr/share/doc/huelink/README.gz",
                      "usr/share/doc/huelink/examples/huelink-receiver/huelink-receiver.ino"):
             self.assertTrue(os.path.isfile(os.path.join(root, path)), path)
         desktop = os.listdir(os.path.join(root, "usr/share/applications"))
@@ -201,19 +276,34 @@ class DebianPackage(unittest.TestCase):
             entry = f.read()
         self.assertRegex(entry, r"(?m)^Exec=huelink$")
         self.assertRegex(entry, r"(?m)^Icon=huelink$")
+        # The window's class, so that docks tie the window to this entry.
+        self.assertRegex(entry, r"(?m)^StartupWMClass=huelink$")
         app_id = desktop[0][:-len(".desktop")]
         with open(os.path.join(root, "usr/share/metainfo", app_id + ".metainfo.xml")) as f:
             metainfo = f.read()
         self.assertIn('<release version="%s"' % VERSION, metainfo)
         self.assertIn("<launchable type=\"desktop-id\">%s</launchable>" % desktop[0], metainfo)
 
+    def test_a_readme_for_users_and_the_sketch_with_its_own(self):
+        root = self.extracted()
+        with gzip.open(os.path.join(root, "usr/share/doc/huelink/README.gz"), "rt") as f:
+            readme = f.read()
+        with open(os.path.join(root, "usr/share/doc/huelink/examples/huelink-receiver/README.md")) as f:
+            sketch_readme = f.read()
+        check_user_documents(self, readme, sketch_readme, README_TOPICS + LINUX_README_TOPICS)
+        self.assertIn("/usr/share/doc/huelink/examples/huelink-receiver/", readme)
+
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
+        stored, sizes = 0, []
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size))
                 with open(path, "rb") as f:
-                    width, height, rows = png_image(f.read())
+                    blob = f.read()
+                stored += len(blob)
+                sizes.append("%d px %d B" % (size, len(blob)))
+                width, height, rows = png_image(blob)
                 self.assertEqual((width, height), (size, size))
                 alpha = lambda x, y: rows[y][4 * x + 3]  # noqa: E731
                 self.assertEqual([alpha(0, 0), alpha(size - 1, 0), alpha(0, size - 1),
@@ -223,6 +313,11 @@ class DebianPackage(unittest.TestCase):
                 top = rows[size // 8 + 1]
                 colours = {bytes(top[4 * x:4 * x + 3]) for x in range(size // 8 + 1, size - size // 8 - 1)}
                 self.assertGreater(len(colours), 2)
+        # Compressed: the icons' pixels (4 bytes each) take well over six
+        # times the room their files do.
+        pixels = sum(4 * size * size for size in ICON_SIZES)
+        print("(%s) " % ", ".join(sizes), end="", file=sys.stderr, flush=True)
+        self.assertLess(stored, pixels / 6, "%d bytes of icons for %d bytes of pixels" % (stored, pixels))
 
     def test_the_installed_program_reads_the_users_settings_folder(self):
         root = self.extracted()
@@ -236,33 +331,89 @@ class DebianPackage(unittest.TestCase):
         home = scratch(self, "huelink-release-home-")
         x = harness.XServer()
         self.addCleanup(x.close)
-        _, program = run_program(self, [os.path.join(root, "usr/bin/huelink")], x.env, x,
+        _, program = run_program(self, self.MACHINE.command(os.path.join(root, "usr/bin/huelink")), x.env, x,
                                  {"XDG_CONFIG_HOME": config, "HOME": home})
         pick_and_quit(self, x, program, port)
 
 
-class PortableFolder(unittest.TestCase):
+class DebianPackage(DebianPackageCases, unittest.TestCase):
+    MACHINE = PC
+
+
+class CrossBuiltDebianPackageCases(DebianPackageCases):
+    def test_the_pc_packages_files_but_its_own_program(self):
+        """Everything but the program is the same file in both packages: a
+        cross build leaves out nothing and draws the same icons."""
+        arm, pc = self.extracted(), extracted_deb(self, PC)
+
+        def files(root):
+            found = {}
+            for folder, _, names in os.walk(root):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    with open(path, "rb") as f:
+                        found[os.path.relpath(path, root)] = (os.stat(path).st_mode, f.read())
+            return found
+
+        arm_files, pc_files = files(arm), files(pc)
+        self.assertEqual(sorted(arm_files), sorted(pc_files))
+        differing = sorted(p for p in arm_files if arm_files[p] != pc_files[p])
+        self.assertEqual(differing, ["usr/bin/huelink"])
+
+
+class DebianPackageArm64(CrossBuiltDebianPackageCases, unittest.TestCase):
+    MACHINE = ARM64
+
+
+class DebianPackageArmhf(CrossBuiltDebianPackageCases, unittest.TestCase):
+    MACHINE = ARMHF
+
+
+class PortableFolderCases:
+    MACHINE = None
+
     def test_runs_from_where_it_is_unpacked_with_a_com1_link_beside_it(self):
         place = scratch(self, "huelink-release-tar-")
-        harness.run(["tar", "xzf", artifact(TARBALL), "-C", place])
+        harness.run(["tar", "xzf", artifact(self.MACHINE.tarball), "-C", place])
         self.assertEqual(os.listdir(place), ["huelink-%s" % VERSION])
         folder = os.path.join(place, "huelink-%s" % VERSION)
-        self.assertEqual(sorted(os.listdir(folder)), ["README", "huelink", "huelink-receiver", "huelink.ini"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE", "README", "huelink", "huelink-receiver", "huelink.ini"])
+        with open(os.path.join(folder, "LICENSE"), "rb") as f:
+            self.assertEqual(f.read(), source_license())
         with open(os.path.join(folder, "README")) as f:
-            self.assertIn("libsdl2-2.0-0", f.read())
+            readme = f.read()
+        self.assertIn("libsdl2-2.0-0", readme)
+        # It names its own machine and tarball, not the PC's.
+        self.assertIn("for Linux (%s)" % self.MACHINE.tarball_machine, readme.split("\n")[0])
+        self.assertIn("tar xzf %s" % self.MACHINE.tarball, readme)
+        with open(os.path.join(folder, "huelink-receiver", "README.md")) as f:
+            check_user_documents(self, readme, f.read(), README_TOPICS + LINUX_README_TOPICS)
         # What its README promises: SDL2 beside the C and C++ runtimes that
         # every system has, nothing more.
-        dynamic = harness.run(["readelf", "-d", os.path.join(folder, "huelink")]).stdout.decode()
-        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
-        self.assertLessEqual(needed, {"libSDL2-2.0.so.0", "libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
+        machine, needed = elf_facts(os.path.join(folder, "huelink"))
+        self.assertEqual(machine, self.MACHINE.machine)
+        self.assertLessEqual(needed, {"libSDL2-2.0.so.0", "libc.so.6", "libm.so.6", self.MACHINE.loader,
                                       "libstdc++.so.6", "libgcc_s.so.1"})
         self.assertIn("libSDL2-2.0.so.0", needed)
         port = fresh_port(self)
         os.symlink(port.slave_path, os.path.join(folder, "com1"))
         x = harness.XServer()
         self.addCleanup(x.close)
-        _, program = run_program(self, [os.path.join(folder, "huelink")], x.env, x)
+        _, program = run_program(self, self.MACHINE.command(os.path.join(folder, "huelink")), x.env, x)
         pick_and_quit(self, x, program, port)
+
+
+class PortableFolder(PortableFolderCases, unittest.TestCase):
+    MACHINE = PC
+
+
+class PortableFolderArm64(PortableFolderCases, unittest.TestCase):
+    MACHINE = ARM64
+
+
+class PortableFolderArmhf(PortableFolderCases, unittest.TestCase):
+    MACHINE = ARMHF
 
 
 class WindowsZip(unittest.TestCase):
@@ -278,15 +429,20 @@ class WindowsZip(unittest.TestCase):
 
     def test_contents_stripped_program_and_windows_line_ends(self):
         folder = self.unpacked()
-        self.assertEqual(sorted(os.listdir(folder)), ["README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+        with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
+            self.assertEqual(f.read(), source_license().replace(b"\n", b"\r\n"))
         with open(os.path.join(folder, "huelink.ini"), "rb") as f:
             self.assertEqual(f.readline(), b"COM1:9600\r\n")
         with open(os.path.join(folder, "README.txt"), "rb") as f:
             readme = f.read()
         self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"), "README.txt: LF without CR")
         for topic in (b"Device Manager", b"CH340", b"Serial Monitor", b"Extract All", b"plain text",
-                      b"SmartScreen"):
+                      b"SmartScreen", b"Smart App Control", b"Unblock", SETUP.encode()):
             self.assertIn(topic, readme)
+        with open(os.path.join(folder, "huelink-receiver", "README.md"), encoding="utf-8") as f:
+            check_user_documents(self, readme.decode(), f.read(), README_TOPICS)
         # Stripped: no symbol table left in the PE header.
         with open(os.path.join(folder, "huelink.exe"), "rb") as f:
             image = f.read(4096)
@@ -294,6 +450,10 @@ class WindowsZip(unittest.TestCase):
         self.assertEqual(image[pe:pe + 4], b"PE\0\0")
         symbols, = struct.unpack_from("<I", image, pe + 4 + 12)  # NumberOfSymbols
         self.assertEqual(symbols, 0, "huelink.exe still has a symbol table")
+        # Dated by the commit (strip writes SOURCE_DATE_EPOCH there), not
+        # by the time it was linked: the same sources give the same file.
+        stamp, = struct.unpack_from("<I", image, pe + 4 + 4)  # TimeDateStamp
+        self.assertEqual(stamp, commit_time())
 
     def test_runs_under_wine_from_a_folder_with_a_space_and_non_ascii_letters(self):
         folder = self.unpacked()
@@ -315,15 +475,356 @@ class WindowsZip(unittest.TestCase):
         pick_and_quit(self, x, program, port)
 
 
+def deb_icons(test):
+    """{size: RGBA rows} of the .deb's icons."""
+    root = extracted_deb(test, PC)
+    icons = {}
+    for size in ICON_SIZES:
+        with open(os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/huelink.png" % (size, size)), "rb") as f:
+            icons[size] = png_image(f.read())
+    return icons
+
+
+class WindowsIcon(unittest.TestCase):
+    def test_the_zips_program_carries_the_debian_packages_icon_at_every_size(self):
+        with zipfile.ZipFile(artifact(ZIP)) as z:
+            (name,) = [n for n in z.namelist() if n.endswith("/huelink.exe")]
+            images = pe_resources.icon_group(pe_resources.resources(z.read(name)), 1)
+        self.assertEqual([w for w, _, _, _ in images], list(ICON_SIZES))
+        linux = deb_icons(self)
+        for size, (_, _, _, blob) in zip(ICON_SIZES, images):
+            with self.subTest(size=size):
+                kind, width, height, rows = icon_image(blob)
+                self.assertEqual((width, height, rows), linux[size])
+                self.assertEqual(kind, "png" if size == 256 else "dib")
+
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\huelink"
+
+# What the installer puts into the program's folder, the uninstaller beside.
+INSTALLED = ["LICENSE.txt", "README.txt", "huelink-receiver/README.md", "huelink-receiver/huelink-receiver.ino",
+             "huelink.exe", "huelink.ini", "uninstall.exe"]
+
+# Wine's uninstaller copy in %TEMP% works on after the command returns.
+UNINSTALL_DEADLINE = 60.0
+
+
+class InstallPrefix:
+    """A fresh Wine prefix on X server `x`, its one user's folders, and the
+    installer and uninstaller run there as that user would run them silently."""
+
+    def __init__(self, test, x):
+        self.prefix = wine_rig.WinePrefix(x.env)
+        test.addCleanup(self.prefix.close)
+        # No menu entries of the prefix's in the desktop of whoever runs this.
+        self.prefix.env["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
+        self.env = dict(x.env)
+        self.env.update(self.prefix.env)
+        users = os.path.join(self.prefix.path, "drive_c", "users")
+        (user,) = [u for u in os.listdir(users) if u != "Public"]
+        home = os.path.join(users, user)
+        self.folder = os.path.join(home, "AppData", "Local", "Programs", "huelink")
+        self.shortcut = os.path.join(home, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
+                                     "huelink.lnk")
+
+    def wine(self, *args, check=True, timeout=120):
+        return harness.run(["wine", *args], env=self.env, timeout=timeout, check=check)
+
+    def windows_path(self, path):
+        return self.wine("winepath", "-w", path).stdout.decode().strip()
+
+    def unix_path(self, path):
+        return self.wine("winepath", "-u", path).stdout.decode().strip()
+
+    def install(self):
+        self.wine(artifact(SETUP), "/S")
+
+    def entry(self):
+        """{value name: (type, data)} of the uninstall entry; None when there is none."""
+        done = self.wine("reg", "query", UNINSTALL_KEY, check=False)
+        if done.returncode != 0:
+            return None
+        return {name: (kind, data) for name, kind, data in
+                re.findall(r"(?m)^ {4}(\S+) {4}(REG_\w+) {4}(.*?)\r?$", done.stdout.decode())}
+
+    def files(self):
+        """The program folder's files, relative and sorted; None when it is gone."""
+        if not os.path.isdir(self.folder):
+            return None
+        return sorted(os.path.relpath(os.path.join(d, f), self.folder)
+                      for d, _, names in os.walk(self.folder) for f in names)
+
+    def uninstall(self):
+        """Runs the entry's quiet uninstall command and waits for the
+        uninstaller to be gone with the entry."""
+        command = self.entry()["QuietUninstallString"][1]
+        program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
+        self.wine(program, *arguments.split())
+        uninstaller = os.path.join(self.folder, "uninstall.exe")
+        harness.wait_until(lambda: not os.path.exists(uninstaller) and self.entry() is None, UNINSTALL_DEADLINE,
+                           "the uninstaller to finish")
+
+
+def zip_files():
+    """{path inside the program folder: bytes} of the zip."""
+    with zipfile.ZipFile(artifact(ZIP)) as z:
+        return {n.split("/", 1)[1]: z.read(n) for n in z.namelist() if not n.endswith("/")}
+
+
+class WindowsInstaller(unittest.TestCase):
+    def read(self, place, name):
+        with open(os.path.join(place.folder, name), "rb") as f:
+            return f.read()
+
+    def edit_settings(self, place, first_line):
+        """The user's edit: the board's port on the first line, the
+        explanations below it kept."""
+        lines = self.read(place, "huelink.ini").split(b"\r\n")
+        lines[0] = first_line
+        with open(os.path.join(place.folder, "huelink.ini"), "wb") as f:
+            f.write(b"\r\n".join(lines))
+
+    def test_a_silent_install_puts_the_zips_files_a_shortcut_and_an_entry_in_place(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        self.assertEqual(place.files(), INSTALLED)
+        for name, content in zip_files().items():
+            self.assertEqual(self.read(place, name), content, name)
+
+        folder = place.windows_path(place.folder)
+        program = folder + "\\huelink.exe"
+        with open(place.shortcut, "rb") as f:
+            link = shell_link.shell_link(f.read())
+        self.assertEqual((link["target"], link["working_dir"], link["arguments"]), (program, folder, ""))
+        self.assertEqual((link["icon"], link["icon_index"]), (program, 0))
+
+        entry = place.entry()
+        uninstaller = '"%s\\uninstall.exe"' % folder
+        self.assertEqual({name: data for name, (_, data) in entry.items() if name != "EstimatedSize"}, {
+            "DisplayName": "huelink",
+            "DisplayVersion": VERSION,
+            "Publisher": project_facts()["huelinkAuthors"],
+            "DisplayIcon": program + ",0",
+            "InstallLocation": folder,
+            "URLInfoAbout": project_facts()["huelinkHomepage"],
+            "UninstallString": uninstaller,
+            "QuietUninstallString": uninstaller + " /S",
+            "NoModify": "0x1",
+            "NoRepair": "0x1",
+        })
+        kind, size = entry["EstimatedSize"]
+        self.assertEqual(kind, "REG_DWORD")
+        # In KiB, each file rounded.
+        total = sum(os.path.getsize(os.path.join(place.folder, n)) for n in INSTALLED) / 1024
+        self.assertLessEqual(abs(int(size, 16) - total), len(INSTALLED), (size, total))
+
+        # Started as the shortcut starts it: its program, in its folder.
+        self.edit_settings(place, b"COM3:9600")
+        port = fresh_port(self)
+        place.prefix.map_port(3, port.slave_path)
+        program = UnpackedProgram(["wine", place.unix_path(link["target"])], place.env,
+                                  place.unix_path(link["working_dir"]))
+        self.addCleanup(program.close)
+        pick_and_quit(self, x, program, port)
+
+    def test_an_install_over_it_keeps_changed_settings_and_the_uninstall_leaves_only_them(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        self.edit_settings(place, b"COM7:115200")
+        changed = self.read(place, "huelink.ini")
+        place.install()
+        self.assertEqual(place.files(), INSTALLED)
+        self.assertEqual(self.read(place, "huelink.ini"), changed)
+
+        place.uninstall()
+        self.assertEqual(place.files(), ["huelink.ini"])
+        self.assertEqual(self.read(place, "huelink.ini"), changed)
+        self.assertFalse(os.path.exists(place.shortcut))
+        self.assertIsNone(place.entry())
+
+    def test_an_install_that_cannot_replace_the_program_fails(self):
+        # As when huelink.exe runs on Windows: a folder in its place, which no
+        # file write can replace. A silent install must not report success
+        # with the old program (here: none) left in place.
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        program = os.path.join(place.folder, "huelink.exe")
+        os.remove(program)
+        os.mkdir(program)
+        self.assertNotEqual(place.wine(artifact(SETUP), "/S", check=False).returncode, 0)
+
+    def test_an_uninstall_takes_unchanged_settings_and_the_folder_with_it(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        place.install()
+        # A file of the user's own in the sketch's folder stays, and so does
+        # that folder.
+        with open(os.path.join(place.folder, "huelink-receiver", "notes.txt"), "wb") as f:
+            f.write(b"pin 9 red\r\n")
+        place.uninstall()
+        self.assertEqual(place.files(), ["huelink-receiver/notes.txt"])
+        os.remove(os.path.join(place.folder, "huelink-receiver", "notes.txt"))
+        place.install()
+        place.uninstall()
+        self.assertIsNone(place.files())
+        self.assertFalse(os.path.exists(place.shortcut))
+
+
+class Signing(unittest.TestCase):
+    """tools/sign, which tools/release runs on huelink.exe, the uninstaller
+    and the installer when given a certificate, on copies of the released
+    programs, with a throwaway self-signed code-signing certificate."""
+
+    PASSWORD = "throwaway password"
+
+    def setUp(self):
+        self.folder = scratch(self, "huelink-release-sign-")
+        self.cert = os.path.join(self.folder, "cert.pem")
+        key = os.path.join(self.folder, "key.pem")
+        self.pkcs12 = os.path.join(self.folder, "cert.p12")
+        harness.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                     "-subj", "/CN=huelink release test", "-keyout", key, "-out", self.cert,
+                     "-addext", "keyUsage=critical,digitalSignature", "-addext", "extendedKeyUsage=codeSigning"])
+        harness.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", self.cert, "-out", self.pkcs12,
+                     "-passout", "pass:" + self.PASSWORD])
+        self.programs = {"huelink.exe": zip_files()["huelink.exe"]}
+        with open(artifact(SETUP), "rb") as f:
+            self.programs[SETUP] = f.read()
+        for name, content in self.programs.items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(content)
+
+    def sign(self, password):
+        env = dict(os.environ, HUELINK_SIGN_PKCS12=self.pkcs12, HUELINK_SIGN_PASSWORD=password)
+        env.pop("HUELINK_SIGN_TIMESTAMP_URL", None)
+        return harness.run([os.path.join(_ROOT, "tools", "sign")] + [os.path.join(self.folder, n)
+                                                                     for n in self.programs],
+                           env=env, timeout=60, check=False)
+
+    def verify(self, name):
+        return harness.run(["osslsigncode", "verify", "-CAfile", self.cert, "-in", os.path.join(self.folder, name)],
+                           timeout=60, check=False)
+
+    def test_a_signature_that_verifies_and_covers_every_byte_of_the_program(self):
+        signed = self.sign(self.PASSWORD)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+        for name in self.programs:
+            with self.subTest(name=name):
+                verified = self.verify(name)
+                self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+                self.assertIn(b"Signature verification: ok", verified.stdout)
+                self.assertRegex(verified.stdout.decode(), r"(?i)message digest algorithm\s*:\s*SHA256")
+                # One byte changed in the program's middle, inside what the
+                # signature covers.
+                path = os.path.join(self.folder, name)
+                with open(path, "r+b") as f:
+                    f.seek(len(self.programs[name]) // 2)
+                    byte = f.read(1)
+                    f.seek(-1, os.SEEK_CUR)
+                    f.write(bytes([byte[0] ^ 0xFF]))
+                self.assertNotEqual(self.verify(name).returncode, 0, "a changed byte still verifies")
+
+    def test_a_wrong_password_fails_and_leaves_the_programs_as_they_were(self):
+        signed = self.sign("not the password")
+        self.assertNotEqual(signed.returncode, 0)
+        self.assertIn(b"could not sign", signed.stderr)
+        for name, content in self.programs.items():
+            with open(os.path.join(self.folder, name), "rb") as f:
+                self.assertEqual(f.read(), content, name)
+
+
+def commit_time():
+    """The time every file of the release is dated by: the caller's
+    SOURCE_DATE_EPOCH, as tools/release takes it, else the commit's."""
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    return int(harness.run(["git", "-C", _ROOT, "log", "-1", "--format=%ct"]).stdout)
+
+
+def copy_of_the_sources(target):
+    """The files git tracks in this tree, as they are now, copied to `target`."""
+    listed = harness.run(["git", "-C", _ROOT, "ls-files", "-z"]).stdout.decode().split("\0")
+    for name in filter(None, listed):
+        source, copy = os.path.join(_ROOT, name), os.path.join(target, name)
+        if not os.path.lexists(source):
+            continue  # deleted, not yet committed
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        if os.path.islink(source):
+            os.symlink(os.readlink(source), copy)
+        else:
+            shutil.copy2(source, copy)
+
+
+class SameTwice(unittest.TestCase):
+    """The release built again, at another time in another folder, gives the
+    same bytes in every file; each archive lists its files in name order,
+    owned by root and dated by the commit."""
+
+    def test_a_second_build_in_another_folder_gives_the_same_files(self):
+        sources = os.path.join(scratch(self, "huelink-release-again-"), "elsewhere")
+        copy_of_the_sources(sources)
+        log = os.path.join(sources, "release.log")
+        with open(log, "wb") as out:
+            env = dict(os.environ, SOURCE_DATE_EPOCH=str(commit_time()))
+            status = subprocess.run([os.path.join(sources, "tools", "release")], cwd=sources, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                    timeout=1800).returncode
+        with open(log, "rb") as f:
+            self.assertEqual(status, 0, f.read()[-4000:].decode(errors="replace"))
+        again = os.path.join(sources, "dist")
+        self.assertEqual(sorted(os.listdir(again)), sorted(os.listdir(DIST)))
+        differing = []
+        for name in sorted(os.listdir(DIST)):
+            with open(artifact(name), "rb") as first, open(os.path.join(again, name), "rb") as second:
+                if first.read() != second.read():
+                    differing.append(name)
+        self.assertEqual(differing, [], "built twice, these differ")
+
+    def assert_listing(self, what, names, dates):
+        self.assertEqual(names, sorted(names), "%s: not in name order" % what)
+        self.assertEqual(set(dates), {commit_time()}, what)
+
+    def test_archives_in_name_order_owned_by_root_dated_by_the_commit(self):
+        for machine in LINUX:
+            with self.subTest(machine.tarball), tarfile.open(artifact(machine.tarball)) as tar:
+                members = tar.getmembers()
+                self.assert_listing(machine.tarball, [m.name for m in members], [m.mtime for m in members])
+                self.assertEqual({(m.uid, m.gid, m.uname, m.gname) for m in members}, {(0, 0, "", "")})
+            with self.subTest(machine.deb):
+                data = harness.run(["dpkg-deb", "--fsys-tarfile", artifact(machine.deb)]).stdout
+                with tarfile.open(fileobj=io.BytesIO(data)) as tar:
+                    members = tar.getmembers()
+                    self.assert_listing(machine.deb, [m.name for m in members], [m.mtime for m in members])
+                    self.assertEqual({(m.uid, m.gid) for m in members}, {(0, 0)})
+        with zipfile.ZipFile(artifact(ZIP)) as z:
+            entries = z.infolist()
+        # A zip holds local times (UTC here), to two seconds.
+        dates = {calendar.timegm(e.date_time + (0, 0, 0)) for e in entries}
+        self.assertEqual(len(dates), 1, dates)
+        self.assertLessEqual(abs(dates.pop() - commit_time()), 1)
+        self.assertEqual(sorted(e.filename for e in entries), [e.filename for e in entries])
+
+
 def main():
     global DIST
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--dist", default=DIST)
     args, rest = parser.parse_known_args()
     DIST = os.path.abspath(args.dist)
-    missing = [n for n in (DEB, TARBALL, ZIP, "SHA256SUMS") if not os.path.exists(artifact(n))]
+    missing = [n for n in PACKAGES + ["SHA256SUMS"] if not os.path.exists(artifact(n))]
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
+    needed = [m.emulator for m in LINUX if m.emulator] + [m.triple + "-gcc" for m in LINUX if m.triple]
+    tools = [t for t in needed + ["wine", "Xvfb", "osslsigncode", "openssl"] if not shutil.which(t)]
+    if tools:
+        sys.exit("%s: no %s here; tools/setup --release-tests installs them" % (sys.argv[0], ", ".join(tools)))
     harness.end_on_signals()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

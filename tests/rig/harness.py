@@ -178,7 +178,7 @@ def clean_env(extra=None):
     folder that does not exist, plus `extra`."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                 "SDL_DISKAUDIOFILE", "XAUTHORITY", "GDK_SCALE"):
+                 "SDL_DISKAUDIOFILE", "SDL_VIDEO_X11_WMCLASS", "XAUTHORITY", "GDK_SCALE"):
         env.pop(name, None)
     # The user's own settings folder (~/.config/huelink) must not stand in
     # for a settings file a test leaves out; a test that wants one sets it.
@@ -461,25 +461,30 @@ def user_group(user):
     return grp.getgrgid(pwd.getpwnam(user).pw_gid).gr_name
 
 
+# For Program's stdout_fd: a standard descriptor that is closed.
+CLOSED = "closed"
+
+
 class Program:
     """The program, copied as `name` into a fresh folder with a huelink.ini
     holding `ini` (bytes; None: no settings file) and, when `port` is given,
     a `com1` symlink to its pseudo-terminal. `files` maps further names in
-    the folder to bytes (a plain file), to ("symlink", target) or to
-    ("fifo",) (a named pipe, which nothing writes to) or to ("folder",).
+    the folder to bytes (a plain file), to ("symlink", target), to ("fifo",)
+    (a named pipe, which nothing writes to) or to ("folder",).
 
     With `subfolder`, all of these are in that folder inside the fresh one,
     which stays the working directory. Started with `args` after its path,
     with `env` (normally an XServer's) plus `extra_env`, through `launcher`
     (a command that runs the program given to it, such as ["wine"]) when
     given; stdout and stderr go to files read by stdout()/stderr();
-    `stderr_fd`, when given, is the program's standard error instead.
+    `stdout_fd` and `stderr_fd`, when given, are the program's standard
+    output and error instead (CLOSED: the descriptor is closed).
     `user`, when given, is the account it runs as (through setpriv, without
     any supplementary group), for what only a user who is not root meets.
     wait_exit(t) gives the exit status (negative: killed by that signal)."""
 
     def __init__(self, env, program=None, ini=b"COM1:9600\n", port=None, name="huelink",
-                 files=None, extra_env=None, subfolder=None, launcher=(), args=(), stderr_fd=None,
+                 files=None, extra_env=None, subfolder=None, launcher=(), args=(), stdout_fd=None, stderr_fd=None,
                  user=None):
         program = program or PROGRAM
         if not program:
@@ -522,9 +527,11 @@ class Program:
         run_env = dict(env)
         run_env.update(extra_env or {})
         self.started = time.monotonic()
+        stdout = self._out if stdout_fd is None else subprocess.DEVNULL if stdout_fd == CLOSED else stdout_fd
         self.proc = track(subprocess.Popen([*launcher, self.path, *args], cwd=self.folder, env=run_env,
-                                            stdin=subprocess.DEVNULL, stdout=self._out,
+                                            stdin=subprocess.DEVNULL, stdout=stdout,
                                             stderr=self._err if stderr_fd is None else stderr_fd,
+                                            preexec_fn=(lambda: os.close(1)) if stdout_fd == CLOSED else None,
                                             start_new_session=True))
         self.pid = self.proc.pid
 

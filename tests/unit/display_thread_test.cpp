@@ -151,7 +151,7 @@ struct DisplayThreadTest : ::testing::Test {
 
     void open() {
         std::string why;
-        ASSERT_EQ(openDisplay(s, "test", why), 0) << why;
+        ASSERT_EQ(openDisplay(s, "test", {}, why), 0) << why;
     }
     void send(std::function<void(SystemWindow&)> event) {
         std::lock_guard guard(fake.lock);
@@ -190,7 +190,7 @@ TEST_F(DisplayThreadTest, OpensWithTheWholeImageShownAndStopsTheWindowOnClose) {
 TEST_F(DisplayThreadTest, AFailedStartSaysWhyAndLeavesTheSurfaceUsable) {
     fake.failWith = "no screen here";
     std::string why;
-    EXPECT_NE(openDisplay(s, "test", why), 0);
+    EXPECT_NE(openDisplay(s, "test", {}, why), 0);
     EXPECT_EQ(why, "no screen here");
     writeText(s, "\a", LineEnd::no);  // no window to wake: must simply do nothing
     pause(s, 1);
@@ -202,7 +202,7 @@ TEST_F(DisplayThreadTest, ASecondOpenIsRefused) {
     open();
     DisplaySurface other;
     std::string why;
-    EXPECT_NE(openDisplay(other, "again", why), 0);
+    EXPECT_NE(openDisplay(other, "again", {}, why), 0);
     EXPECT_FALSE(why.empty());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line_posix.h"
 #include "link/serial_posix.h"
 #include "tests/support/fake_devices.h"
 
@@ -108,15 +109,26 @@ TEST_F(PortListTest, DeviceStringsCannotSendTheTerminalCommands) {
               std::vector<std::string>{"COM1  " + dev("ttyACM0") + "  Evil?]0;owned? ?31mRed\xEF\xBF\xBD (2341:0043)"});
 }
 
-TEST(Printable, ControlCharactersBecomeQuestionMarks) {
-    EXPECT_EQ(printable("a\tb\x7F"
-                        "c\n"),
-              "a?b?c?");
-    EXPECT_EQ(printable("K\xC3\xBC"
-                        "che \xC2\xA0\xC2\x85"),
-              "K\xC3\xBC"
-              "che \xC2\xA0?");
-    EXPECT_EQ(printable("\xC2"), "\xEF\xBF\xBD");
+TEST_F(PortListTest, BoardsToPinKeepTheirNumberUnlessALinkHoldsThemOrTookIt) {
+    usbTty("ttyUSB0", "1-ttyUSB0:1.0/ttyUSB0", {"1a86", "7523", nullptr, "USB Serial", nullptr});
+    device("ttyUSB1");  // no stable name: nothing to pin
+    usbTty("ttyACM0", "1-ttyACM0:1.0", {"2341", "0043", "Arduino LLC", "Arduino Uno", nullptr});
+    byId("usb-1a86_USB_Serial-if00-port0", "ttyUSB0");
+    byId("usb-Arduino_Uno-if00", "ttyACM0");
+    auto pins = [&] {
+        std::vector<std::string> shown;
+        for (const BoardPin& pin : boardsToPin(listPorts(roots, links())))
+            shown.push_back(std::to_string(pin.number) + " " + pin.stableName);
+        return shown;
+    };
+    EXPECT_EQ(pins(), (std::vector<std::string>{"1 " + dev("serial/by-id/usb-1a86_USB_Serial-if00-port0"),
+                                                "3 " + dev("serial/by-id/usb-Arduino_Uno-if00")}));
+
+    // com7 holds the Uno already; com1, though it leads nowhere, takes the
+    // adapter's number, which then gets the first one that names nothing.
+    fs::create_symlink(dev("serial/by-id/usb-Arduino_Uno-if00"), root / "links" / "com7");
+    fs::create_symlink(dev("serial/by-id/usb-gone"), root / "links" / "com1");
+    EXPECT_EQ(pins(), std::vector<std::string>{"4 " + dev("serial/by-id/usb-1a86_USB_Serial-if00-port0")});
 }
 
 }  // namespace

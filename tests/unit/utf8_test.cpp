@@ -49,4 +49,17 @@ TEST(Utf8, EachInvalidByteBecomesAReplacementCharacter) {
         EXPECT_EQ(withInvalidUtf8Replaced(c.bytes), c.shown) << c.name;
 }
 
+TEST(Printable, ControlCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(printable("a\tb\x7F"
+                        "c\n"),
+              "a?b?c?");
+    EXPECT_EQ(printable("K\xC3\xBC"
+                        "che \xC2\xA0\xC2\x85"),
+              "K\xC3\xBC"
+              "che \xC2\xA0?");
+    EXPECT_EQ(printable("\xC2"), "\xEF\xBF\xBD");
+    // An escape sequence and a NUL, as an argument could hold them.
+    EXPECT_EQ(printable(std::string("\x1B[2J\0x", 6)), "?[2J?x");
+}
+
 }  // namespace

@@ -4,10 +4,13 @@ three levels deep (type, name, language).
 
     resources(image)         {(type, name): bytes} of the first language each
     version_info(data)       the VS_VERSIONINFO tree of an RT_VERSION resource
+    icon_group(found, name)  the images of an RT_GROUP_ICON resource
 """
 
 import struct
 
+RT_ICON = 3
+RT_GROUP_ICON = 14
 RT_VERSION = 16
 RT_MANIFEST = 24
 
@@ -116,3 +119,21 @@ def version_info(data):
             for name, text, _ in entries:
                 strings[name] = text.decode("utf-16-le").rstrip("\0")
     return {"fixed": (parts(file_ms, file_ls), parts(product_ms, product_ls)), "strings": strings}
+
+
+def icon_group(found, name):
+    """[(width, height, bits per pixel, image bytes)] of the icon group `name`
+    in `found` (as resources() gives it), in the group's order. Each entry
+    names its image, an RT_ICON resource, by number; a side of 0 means 256."""
+    data = found[(RT_GROUP_ICON, name)]
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if (reserved, kind) != (0, 1):
+        raise ValueError("not an icon group: %r" % ((reserved, kind),))
+    images = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, number = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
+        image = found[(RT_ICON, number)]
+        if len(image) != size:
+            raise ValueError("icon %d: %d bytes, the group says %d" % (number, len(image), size))
+        images.append((width or 256, height or 256, bits, image))
+    return images

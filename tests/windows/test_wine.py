@@ -20,10 +20,12 @@ import time
 import unittest
 import xml.etree.ElementTree as ET
 
+import icon_images
 import pe_resources
 import wine_rig
 from rig import field_model as fm
 from rig import harness
+from rig.project import project_facts, project_version
 
 FIELD_DEADLINE = 60.0
 # The bound of one message's writes at 10 bit/s, and "well under" it.
@@ -209,17 +211,46 @@ class WindowTest(unittest.TestCase):
         end_session(1, ENDSESSION_CLOSEAPP)
         self.assertEqual(s.program.wait_exit(), 0)
 
+    def test_the_window_offers_the_programs_icon_at_the_big_and_small_sizes(self):
+        # Wine hands the window class's two icons to the window manager as
+        # _NET_WM_ICON, ARGB numbers after each icon's width and height; its
+        # system metrics make them 32 and 16 pixels.
+        s = start(self)
+        win = s.window()
+        out = s.x.tool("xprop", "-id", win.id, "-notype", "-f", "_NET_WM_ICON", "32c",
+                       "_NET_WM_ICON").stdout.decode()
+        numbers = [int(n) for n in re.findall(r"\d+", out.partition("=")[2])]
+        icons = {}
+        while numbers:
+            width, height = numbers[:2]
+            icons[(width, height)] = numbers[2:2 + width * height]
+            numbers = numbers[2 + width * height:]
+        self.assertEqual(sorted(icons), [(16, 16), (32, 32)])
+        for size in (16, 32):
+            _, _, rows = make_icon_drawing(size)
+            drawn = [row[i + 3] << 24 | row[i] << 16 | row[i + 1] << 8 | row[i + 2]
+                     for row in rows for i in range(0, len(row), 4)]
+            self.assertEqual(icons[(size, size)], drawn, "the %d px icon" % size)
+
     def test_close_button_ends_the_program_with_status_0(self):
         s = field_shown(self)
         s.x.tool("wmctrl", "-c", "huelink")
         self.assertEqual(s.program.wait_exit(), 0)
 
 
-def project_version():
-    """The version that CMakeLists.txt gives the project, as text."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")) as f:
-        found = re.search(r"project\(\s*huelink\s+VERSION\s+([0-9.]+)", f.read())
-    return found.group(1)
+def make_icon_drawing(size):
+    """The icon tool's PNG of `size` pixels, from the tool that the Windows
+    build compiled for this machine (beside huelink.exe, in host/)."""
+    tool = os.environ.get("HUELINK_MAKE_ICON") or os.path.join(os.path.dirname(harness.PROGRAM), "host",
+                                                                 "huelink-make-icon")
+    folder = harness.temp_folder("huelink-icon-")
+    try:
+        path = os.path.join(folder, "icon.png")
+        harness.run([tool, str(size), path])
+        with open(path, "rb") as f:
+            return icon_images.png_image(f.read())
+    finally:
+        harness.remove_folder(folder)
 
 
 class ResourceTest(unittest.TestCase):
@@ -252,6 +283,27 @@ class ResourceTest(unittest.TestCase):
         self.assertEqual(info["strings"]["FileVersion"], version)
         self.assertEqual(info["strings"]["ProductVersion"], version)
         self.assertEqual(info["strings"]["OriginalFilename"], "huelink.exe")
+
+    def test_the_version_resource_names_the_company_and_copyright_of_the_packages(self):
+        strings = pe_resources.version_info(self.resources[(pe_resources.RT_VERSION, 1)])["strings"]
+        facts = project_facts()
+        self.assertEqual(strings["CompanyName"], facts["huelinkAuthors"])
+        self.assertEqual(strings["LegalCopyright"], "Copyright " + facts["huelinkCopyright"])
+
+    def test_icon_1_holds_every_size_exactly_as_the_icon_tool_draws_it(self):
+        # Explorer shows the first icon group, and the window class loads 1.
+        groups = sorted(name for kind, name in self.resources if kind == pe_resources.RT_GROUP_ICON)
+        self.assertEqual(groups, [1])
+        images = pe_resources.icon_group(self.resources, 1)
+        sizes = [int(n) for n in project_facts()["huelinkIconSizes"].split()]
+        self.assertEqual([(w, h, bits) for w, h, bits, _ in images], [(n, n, 32) for n in sizes])
+        for size, (_, _, _, blob) in zip(sizes, images):
+            with self.subTest(size=size):
+                kind, width, height, rows = icon_images.icon_image(blob)
+                # Windows requires the 256 px image as a PNG; the smaller
+                # ones are bitmaps, which every part of it can draw.
+                self.assertEqual(kind, "png" if size == 256 else "dib")
+                self.assertEqual((width, height, rows), make_icon_drawing(size))
 
 
 class LinkTest(unittest.TestCase):
@@ -525,6 +577,92 @@ class ScaleTest(unittest.TestCase):
                            what="the readout of %s in 2 x 2 blocks" % last)
         win.key("a")
         self.assertEqual(program.wait_exit(), 0)
+
+class CommandLineTest(unittest.TestCase):
+    """The options answered as on Linux, on the handles the program was
+    given, without a window: a window would keep the program running."""
+
+    USAGE = b"Usage: huelink [--version | --help | --list-ports]\n"
+
+    def run_program(self, *args, stdout_fd=None):
+        program = wine_rig.WineProgram(prefix, x_server.env, args=args, stdout_fd=stdout_fd)
+        self.addCleanup(program.close)
+        return program, program.wait_exit(FIELD_DEADLINE)
+
+    def test_version_and_help(self):
+        program, status = self.run_program("--version")
+        self.assertEqual((status, program.stdout(), program.stderr()),
+                         (0, b"huelink %s\n" % project_version().encode(), b""))
+        program, status = self.run_program("--help")
+        self.assertEqual(status, 0)
+        out = program.stdout()
+        self.assertTrue(out.startswith(self.USAGE + b"\n"), out)
+        self.assertIn(b"huelink.ini beside the\nprogram", out)
+        self.assertIn(b"--list-ports", out)
+        self.assertLess(out.count(b"\n"), 24)
+        self.assertEqual(program.stderr(), b"")
+
+    def test_a_bad_argument_is_named_with_the_usage_and_status_2(self):
+        for args, named in ((["--bogus"], b"unknown argument '--bogus'"),
+                            (["--version", "now"], b"unexpected argument 'now'"),
+                            # Beyond ASCII, through the UTF-16 command line.
+                            (["--f\u00e4rg"], "unknown argument '--f\u00e4rg'".encode()),
+                            (["--x\x1b[2J"], b"unknown argument '--x?[2J'")):
+            with self.subTest(args=args):
+                program, status = self.run_program(*args)
+                self.assertEqual(status, 2)
+                self.assertEqual(program.stderr(), b"huelink: " + named + b"\n" + self.USAGE)
+                self.assertEqual(program.stdout(), b"")
+
+    def test_output_that_cannot_be_written_fails_and_says_why(self):
+        full = os.open("/dev/full", os.O_WRONLY)
+        self.addCleanup(os.close, full)
+        for args, stdout_fd in ((["--version"], full), (["--list-ports"], full), (["--version"], harness.CLOSED)):
+            with self.subTest(args=args, stdout=stdout_fd):
+                program, status = self.run_program(*args, stdout_fd=stdout_fd)
+                self.assertEqual(status, 1)
+                self.assertRegex(program.stderr().decode(), r"^huelink: cannot write the output: \S[^\n]*\n$")
+
+    def test_list_ports_shows_what_wine_lists_and_the_settings(self):
+        # Wine's device setup lists no ports, and its serial-port map only
+        # those it made itself when the prefix was made (com1 on /dev/ttyS0):
+        # COM3, a dosdevices link made afterwards, opens but is listed
+        # nowhere.
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        prefix.map_port(3, pty.slave_path)
+        self.addCleanup(prefix.unmap_port, 3)
+        program, status = self.run_program("--list-ports")
+        self.assertEqual(status, 0)
+        ports, blank, outlook = program.stdout().decode().partition("\n\n")
+        self.assertTrue(blank, program.stdout())
+        for line in ports.splitlines():
+            self.assertRegex(line, r"^COM[1-9][0-9]*(  \S.*)?$")
+        self.assertIn("COM1  \\Device\\Serial0", ports.splitlines())
+        folder = "Z:" + program.folder.replace("/", "\\")
+        self.assertEqual(outlook.splitlines(), ['Settings: %s\\huelink.ini, first line "COM3:9600"' % folder,
+                                                "COM3 at 9600 bit/s: not present: Windows lists no COM3"])
+        self.assertEqual(program.stderr(), b"")
+        self.assertEqual(pty.data(), b"")
+
+    def test_with_no_port_listed_it_says_so_and_succeeds(self):
+        # Wine's only listed port is its serial-port map's COM1: taken out of
+        # the map for this test, and put back after.
+        env = dict(x_server.env)
+        env.update(prefix.env)
+        key = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+
+        def reg(*args):
+            return subprocess.run(["wine", "reg", *args], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60).stdout.decode(errors="replace")
+
+        for name, data in re.findall(r"(?m)^\s+(\S+)\s+REG_SZ\s+(\S+)\s*$", reg("query", key)):
+            reg("delete", key, "/v", name, "/f")
+            self.addCleanup(reg, "add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
+        program, status = self.run_program("--list-ports")
+        self.assertEqual(status, 0)
+        self.assertEqual(program.stderr(), b"huelink: no serial ports found\n")
+        self.assertTrue(program.stdout().startswith(b"Settings: "), program.stdout())
 
 
 class NoDisplayTest(unittest.TestCase):

@@ -102,9 +102,10 @@ class WineProgram(harness.Program):
     """huelink.exe as `name` in a fresh folder with `ini` (bytes, or None for
     no settings file) and `files` as harness.Program takes them, started
     under Wine in `prefix` on the X server whose environment is `env`; in
-    `subfolder` of the fresh folder when given."""
+    `subfolder` of the fresh folder when given; `args` and `stdout_fd` as
+    harness.Program takes them."""
 
     def __init__(self, prefix, env, program=None, ini=b"COM3:9600\n", name="huelink.exe", subfolder=None,
-                 files=None):
+                 files=None, args=(), stdout_fd=None):
         super().__init__(env, program=program, ini=ini, name=name, files=files, extra_env=prefix.env,
-                         subfolder=subfolder, launcher=["wine"])
+                         subfolder=subfolder, launcher=["wine"], args=args, stdout_fd=stdout_fd)

@@ -1,122 +1,70 @@
-// Draws huelink's icon from the program's own colour field: the whole hue
-// cycle across, brightness falling towards the bottom, in a square with
-// rounded corners on a transparent ground. One PNG per size:
+// Draws huelink's icon (field/icon.h) as one PNG per size, or as one
+// Windows icon holding the sizes given:
 //
 //   make-icon SIZE OUT.png
-#include <cmath>
+//   make-icon --ico OUT.ico SIZE...
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <vector>
 
-#include "field/colour_field.h"
+#include "field/icon.h"
+#include "tools/make-icon/file.h"
+#include "tools/make-icon/ico.h"
 #include "tools/make-icon/png.h"
 
 namespace {
 
-// Sub-samples per pixel along each axis: smooth edges and a fair average of
-// the field's columns at 16 pixels as at 256.
-constexpr int subSamples = 4;
-
-// The icon's bottom edge shows this row of the field rather than the black
-// bottom row, so the square stays visible on a dark panel.
-constexpr double bottomRowIndex = 40;
-
-struct IconShape {
-    double margin;  // transparent border, in pixels
-    double radius;  // corner radius of the square, in pixels
-};
-
-IconShape shapeFor(int size) { return {size / 16.0, size * 0.18}; }
-
-// Whether the point (px, py), in pixels from the top-left corner, lies
-// inside the rounded square.
-bool insideShape(double px, double py, int size, IconShape shape) {
-    double low = shape.margin, high = size - shape.margin;
-    if (px < low || py < low || px > high || py > high) return false;
-    // How far the point lies beyond the straight part of the edges: inside
-    // a corner's quarter circle, or on a straight edge when both are zero.
-    double dx = std::fmax(0.0, std::fmax(low + shape.radius - px, px - (high - shape.radius)));
-    double dy = std::fmax(0.0, std::fmax(low + shape.radius - py, py - (high - shape.radius)));
-    return dx * dx + dy * dy <= shape.radius * shape.radius;
-}
-
-// The field's colour at a point of the icon given as fractions (0 … 1) of
-// its width and height.
-ColourValue fieldAt(double fx, double fy) {
-    int column = static_cast<int>(fx * surfaceWidth);
-    if (column >= surfaceWidth) column = surfaceWidth - 1;
-    int rowIndex = static_cast<int>(std::lround(255 - fy * (255 - bottomRowIndex)));
-    return fieldColour(columnLevels(column), rowIndex);
-}
-
-struct Accumulator {
-    double red = 0, green = 0, blue = 0;
-    int covered = 0;
-
-    void add(ColourValue c) {
-        red += (c >> 16) & 0xFF;
-        green += (c >> 8) & 0xFF;
-        blue += c & 0xFF;
-        ++covered;
-    }
-};
-
-std::uint8_t byteOf(double value) { return static_cast<std::uint8_t>(std::lround(value)); }
-
-// One icon pixel: the average colour of its sub-samples inside the shape,
-// and their share as the alpha.
-void drawPixel(RgbaImage& image, int x, int y, IconShape shape) {
-    Accumulator sum;
-    for (int sy = 0; sy < subSamples; ++sy)
-        for (int sx = 0; sx < subSamples; ++sx) {
-            double px = x + (sx + 0.5) / subSamples;
-            double py = y + (sy + 0.5) / subSamples;
-            if (!insideShape(px, py, image.width, shape)) continue;
-            double inner = image.width - 2 * shape.margin;
-            sum.add(fieldAt((px - shape.margin) / inner, (py - shape.margin) / inner));
-        }
-    std::uint8_t* out = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
-    if (sum.covered == 0) return;  // fully transparent, already zero
-    out[0] = byteOf(sum.red / sum.covered);
-    out[1] = byteOf(sum.green / sum.covered);
-    out[2] = byteOf(sum.blue / sum.covered);
-    out[3] = byteOf(255.0 * sum.covered / (subSamples * subSamples));
-}
-
-RgbaImage drawIcon(int size) {
-    RgbaImage image;
-    image.width = image.height = size;
-    image.pixels.assign(static_cast<std::size_t>(size) * size * 4, 0);
-    IconShape shape = shapeFor(size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            drawPixel(image, x, y, shape);
-    return image;
-}
-
-// The size argument: a whole number of pixels, 1 … 1024.
-int parseSize(const char* text) {
+// The size argument: a whole number of pixels, 1 … `largest`.
+int parseSize(const char* text, long largest) {
     char* end = nullptr;
     long size = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || size < 1 || size > 1024) return 0;
+    if (end == text || *end != '\0' || size < 1 || size > largest) return 0;
     return static_cast<int>(size);
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: make-icon SIZE OUT.png\n       make-icon --ico OUT.ico SIZE...\n");
+    return 2;
+}
+
+int badSize(const char* text, long largest) {
+    std::fprintf(stderr, "make-icon: the size must be 1 to %ld pixels, not '%s'\n", largest, text);
+    return 2;
+}
+
+int writeOnePng(const char* sizeText, const char* path) {
+    int size = parseSize(sizeText, 1024);
+    if (size == 0) return badSize(sizeText, 1024);
+    if (!writePng(path, drawIcon(size))) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
+// An icon entry states its size in one byte, 0 meaning 256: nothing larger.
+int writeIcon(const char* path, char** sizes, int count) {
+    std::vector<RgbaImage> images;
+    for (int i = 0; i < count; ++i) {
+        int size = parseSize(sizes[i], 256);
+        if (size == 0) return badSize(sizes[i], 256);
+        images.push_back(drawIcon(size));
+    }
+    std::vector<std::uint8_t> ico = encodeIco(images);
+    if (ico.empty()) errno = ENOMEM;
+    if (ico.empty() || !writeFileBytes(path, ico)) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-icon SIZE OUT.png\n");
-        return 2;
-    }
-    int size = parseSize(argv[1]);
-    if (size == 0) {
-        std::fprintf(stderr, "make-icon: the size must be 1 to 1024 pixels, not '%s'\n", argv[1]);
-        return 2;
-    }
-    if (!writePng(argv[2], drawIcon(size))) {
-        std::perror(argv[2]);
-        return 1;
-    }
-    return 0;
+    if (argc >= 4 && std::strcmp(argv[1], "--ico") == 0) return writeIcon(argv[2], argv + 3, argc - 3);
+    if (argc != 3) return usage();
+    return writeOnePng(argv[1], argv[2]);
 }

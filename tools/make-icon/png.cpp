@@ -1,55 +1,18 @@
 #include "tools/make-icon/png.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
-#include <memory>
+#include <zlib.h>
+
+#include <cerrno>
+
+#include "tools/make-icon/file.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The largest payload of one stored deflate block.
-constexpr std::size_t storedBlockLimit = 65535;
-
-std::array<std::uint32_t, 256> crcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
-// CRC-32 as PNG chunks carry it (reflected, polynomial 0xEDB88320).
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    static const std::array<std::uint32_t, 256> table = crcTable();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-// Adler-32, the zlib stream's check value over the uncompressed bytes.
-std::uint32_t adler32(const Bytes& data) {
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
 void putBigEndian32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-void putLittleEndian16(Bytes& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
 // One chunk: length, type, data, and the CRC over type and data.
@@ -58,7 +21,8 @@ void putChunk(Bytes& out, const char (&type)[5], const Bytes& data) {
     std::size_t typeStart = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    putBigEndian32(out, crc32(out.data() + typeStart, out.size() - typeStart));
+    uLong crc = ::crc32(0, out.data() + typeStart, static_cast<uInt>(out.size() - typeStart));
+    putBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
 Bytes headerData(const RgbaImage& image) {
@@ -70,55 +34,54 @@ Bytes headerData(const RgbaImage& image) {
     return data;
 }
 
-// Each row preceded by its filter type, 0 (none).
+// Each row preceded by its filter type, 2 (Up): every byte as its difference
+// from the byte above it. The icon's colours change slowly from row to row,
+// so the differences are mostly small and alike, and deflate shrinks the
+// 256 px icon to less than a fifth of what it makes of the plain rows.
 Bytes scanlines(const RgbaImage& image) {
+    constexpr std::uint8_t filterUp = 2;
     Bytes raw;
     std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
     raw.reserve((rowBytes + 1) * static_cast<std::size_t>(image.height));
+    const std::uint8_t* above = nullptr;  // the first row's "above" is all zero
     for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);
-        auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(y));
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+        const std::uint8_t* row = image.pixels.data() + rowBytes * static_cast<std::size_t>(y);
+        raw.push_back(filterUp);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            raw.push_back(static_cast<std::uint8_t>(row[i] - (above ? above[i] : 0)));
+        above = row;
     }
     return raw;
 }
 
-// A zlib stream of stored blocks: header, blocks, Adler-32.
-Bytes zlibStored(const Bytes& raw) {
-    Bytes out{0x78, 0x01};
-    std::size_t offset = 0;
-    do {
-        std::size_t length = std::min(storedBlockLimit, raw.size() - offset);
-        bool last = offset + length == raw.size();
-        out.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00 (stored)
-        putLittleEndian16(out, static_cast<std::uint16_t>(length));
-        putLittleEndian16(out, static_cast<std::uint16_t>(~length));
-        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(offset),
-                   raw.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        offset += length;
-    } while (offset < raw.size());
-    putBigEndian32(out, adler32(raw));
+// The zlib stream (header, deflate data, Adler-32) of `raw`, at the best
+// compression: the icons are drawn once, at build time, and installed on
+// every machine. Empty when zlib runs out of memory.
+Bytes zlibCompressed(const Bytes& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    out.resize(size);
     return out;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const RgbaImage& image) {
+    Bytes data = zlibCompressed(scanlines(image));
+    if (data.empty()) return {};
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     putChunk(png, "IHDR", headerData(image));
-    putChunk(png, "IDAT", zlibStored(scanlines(image)));
+    putChunk(png, "IDAT", data);
     putChunk(png, "IEND", {});
     return png;
 }
 
 bool writePng(const std::string& path, const RgbaImage& image) {
     Bytes png = encodePng(image);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size()) return false;
-    return std::fclose(file.release()) == 0;
+    if (png.empty()) {
+        errno = ENOMEM;
+        return false;
+    }
+    return writeFileBytes(path, png);
 }

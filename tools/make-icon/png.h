@@ -1,19 +1,15 @@
-// A minimal PNG writer: 8-bit RGBA, no filtering, the image data in stored
-// (uncompressed) deflate blocks. Needs nothing beyond CRC-32 and Adler-32,
-// so the icon tool depends on no image library.
+// A minimal PNG writer: 8-bit RGBA, each row filtered against the one above,
+// the image data deflated by zlib (which also gives the chunks' CRC-32).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // red, green, blue, alpha; top row first
-};
+#include "display/rgba_image.h"
 
-// The PNG file's bytes for `image`.
+// The PNG file's bytes for `image`; empty when zlib cannot compress it
+// (out of memory).
 std::vector<std::uint8_t> encodePng(const RgbaImage& image);
 
 // Writes `image` as a PNG file; false (and errno set) when it cannot.

@@ -18,11 +18,13 @@ namespace {
 // ATmega328P registers, as data-space addresses.
 constexpr uint16_t Ddrb = 0x24;
 constexpr uint16_t Portb = 0x25;
+constexpr uint16_t Ddrd = 0x2A;
+constexpr uint16_t Portd = 0x2B;
 constexpr uint16_t Tccr1a = 0x80;
 constexpr uint16_t Ocr1al = 0x88;
 constexpr uint16_t Ocr1bl = 0x8A;
 constexpr uint16_t Tccr2a = 0xB0;
-constexpr uint16_t Ocr2a = 0xB3;
+constexpr uint16_t Ocr2b = 0xB4;
 constexpr uint16_t Ucsr0a = 0xC0;
 constexpr uint16_t Ucsr0b = 0xC1;
 constexpr uint16_t Ubrr0l = 0xC4;
@@ -30,20 +32,22 @@ constexpr uint16_t Ubrr0h = 0xC5;
 constexpr uint8_t U2x0 = 1 << 1;
 constexpr uint8_t Rxen0 = 1 << 4;
 
-// Pin 9 is PB1 (OC1A), pin 10 PB2 (OC1B), pin 11 PB3 (OC2A). The Arduino
+// Pin 9 is PB1 (OC1A), pin 10 PB2 (OC1B), pin 3 PD3 (OC2B). The Arduino
 // core runs timer 1 in 8-bit PWM, so the low byte of OCR1A/B is the duty.
 struct LedPin {
+    uint16_t ddrRegister;
+    uint16_t portRegister;
     uint8_t portBit;
     uint16_t comRegister;
     uint8_t comMask;  // both COM bits of the pin's compare output
     uint16_t ocrRegister;
 };
 constexpr std::array<LedPin, 3> LedPins{{
-    {1 << 1, Tccr1a, 0xC0, Ocr1al},
-    {1 << 2, Tccr1a, 0x30, Ocr1bl},
-    {1 << 3, Tccr2a, 0xC0, Ocr2a},
+    {Ddrb, Portb, 1 << 1, Tccr1a, 0xC0, Ocr1al},
+    {Ddrb, Portb, 1 << 2, Tccr1a, 0x30, Ocr1bl},
+    {Ddrd, Portd, 1 << 3, Tccr2a, 0x30, Ocr2b},
 }};
-constexpr std::array<uint16_t, 7> LedRegisters{Ddrb, Portb, Tccr1a, Ocr1al, Ocr1bl, Tccr2a, Ocr2a};
+constexpr std::array<uint16_t, 9> LedRegisters{Ddrb, Portb, Ddrd, Portd, Tccr1a, Ocr1al, Ocr1bl, Tccr2a, Ocr2b};
 
 constexpr uint32_t FrameBits = 10;  // start bit, 8 data bits, stop bit
 // analogWrite sets its three pins one after another; the LED is read once the
@@ -56,8 +60,10 @@ constexpr uint32_t SettleMicros = 1000;
 // bytes may be on their way when the last one is handed over.
 constexpr uint32_t LingerMicros = 20'000;
 // Emulated time run after a reset so the sketch's setup is done before the
-// board counts as idle (the Arduino core starts a sketch within milliseconds).
-constexpr uint32_t StartMicros = 100'000;
+// board counts as idle: the Arduino core starts a sketch within
+// milliseconds, and the receiver's start-up flash of three colours takes
+// 750 ms.
+constexpr uint32_t StartMicros = 1'000'000;
 
 void quietLogger(avr_t*, const int level, const char* format, va_list args) {
     if (level > LOG_ERROR) return;
@@ -172,11 +178,11 @@ LedLevels VirtualBoard::ledLevels() const {
     LedLevels levels{};
     for (size_t i = 0; i < LedPins.size(); ++i) {
         const LedPin& pin = LedPins[i];
-        if (!(reg(Ddrb) & pin.portBit)) continue;
+        if (!(reg(pin.ddrRegister) & pin.portBit)) continue;
         if (reg(pin.comRegister) & pin.comMask)
             levels[i] = reg(pin.ocrRegister);
         else
-            levels[i] = (reg(Portb) & pin.portBit) ? 255 : 0;
+            levels[i] = (reg(pin.portRegister) & pin.portBit) ? 255 : 0;
     }
     return levels;
 }

@@ -1,6 +1,6 @@
 // An emulated Arduino Uno (ATmega328P at 16 MHz) on libsimavr: loads an
 // Arduino ELF, runs it cycle by cycle on request, feeds host bytes into UART0
-// and reports the effective level of the RGB LED on pins 9, 10 and 11.
+// and reports the effective level of the RGB LED on pins 9, 10 and 3.
 #pragma once
 
 #include <array>
@@ -12,14 +12,14 @@
 struct avr_t;
 struct avr_irq_t;
 
-using LedLevels = std::array<uint8_t, 3>;  // red (pin 9), green (10), blue (11)
+using LedLevels = std::array<uint8_t, 3>;  // red (pin 9), green (10), blue (3)
 
 class VirtualBoard {
 public:
     static constexpr uint32_t Frequency = 16'000'000;
 
     // Called with the LED levels once the firmware has settled after changing
-    // any register that drives pins 9 to 11, and after every reset.
+    // any register that drives pins 9, 10 or 3, and after every reset.
     using LedListener = std::function<void(const LedLevels&)>;
     // Called with every byte the firmware transmits on UART0.
     using TransmitListener = std::function<void(uint8_t)>;

@@ -7,7 +7,8 @@ An LED line only ever reports a change, so "this line changed nothing" is
 shown by sending a known line after it: the next change printed must be that
 one. Every wait has a deadline; nothing waits a fixed time for a result.
 
-    python3 board_test.py --board PATH/virtual-board --firmware PATH/huelink-receiver.elf
+    python3 board_test.py --board PATH/virtual-board --firmware PATH/huelink-receiver.elf \\
+        --common-anode-firmware PATH/huelink-receiver-common-anode.elf
 """
 
 import argparse
@@ -22,24 +23,32 @@ import threading
 import time
 import unittest
 
-BOARD = FIRMWARE = ""
+BOARD = FIRMWARE = COMMON_ANODE_FIRMWARE = ""
 DEADLINE = 30.0
 
 SPEEDS = {4800: termios.B4800, 9600: termios.B9600, 19200: termios.B19200,
           38400: termios.B38400, 115200: termios.B115200}
 
 
-class Board:
-    """A running virtual-board; led() gives the next LED change it prints."""
+# What the LED shows when the sketch starts: red, green and blue, then dark.
+DARK = (0, 0, 0)
+START_UP = [(255, 0, 0), (0, 255, 0), (0, 0, 255), DARK]
 
-    def __init__(self, test, *options):
+
+class Board:
+    """A running virtual-board; led() gives the next LED change it prints.
+    start_up holds the changes of the sketch's start at power-on, which
+    come before anything a host sends (as many as `start_up` expects)."""
+
+    def __init__(self, test, *options, firmware=None, start_up=START_UP):
         self.stderr_file = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([BOARD, FIRMWARE, *options], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([BOARD, firmware or FIRMWARE, *options], stdout=subprocess.PIPE,
                                      stderr=self.stderr_file, stdin=subprocess.DEVNULL)
         test.addCleanup(self.close)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
         self.port_path = self.line("the port's path")
+        self.start_up = [self.led() for _ in start_up]
 
     def _read(self):
         for raw in self.proc.stdout:
@@ -142,15 +151,20 @@ class ReceiverLines(unittest.TestCase):
         self.board = Board(self)
         self.port = HostPort(self, self.board.port_path)
 
+    def test_the_led_flashes_red_green_blue_at_start_then_goes_dark(self):
+        self.assertEqual(self.board.start_up, START_UP)
+
     def test_valid_lines_set_the_led(self):
         # Levels 0 and 255 are switched pins rather than PWM in the Arduino
-        # core, so both ends and the middle are all worth a case.
-        cases = [b"63,64,253", b"0,0,0", b"255,255,255", b"255,0,128", b"1,254,7",
-                 b"0,255,0", b"9,99,199"]
+        # core, so both ends and the middle are all worth a case. A carriage
+        # return before the line feed, as terminals send it, is allowed, also
+        # after the longest line.
+        cases = [b"63,64,253", b"7,7,7", b"255,255,255", b"255,0,128", b"1,254,7",
+                 b"0,255,0", b"9,99,199", b"12,34,56\r", b"254,254,254\r", b"0,0,0"]
         for line in cases:
             with self.subTest(line=line):
                 self.port.send(line + b"\n")
-                expected = tuple(int(v) for v in line.split(b","))
+                expected = tuple(int(v) for v in line.rstrip(b"\r").split(b","))
                 self.assertEqual(self.board.led(), expected)
 
     def test_lines_split_across_writes_arrive_whole(self):
@@ -160,8 +174,10 @@ class ReceiverLines(unittest.TestCase):
 
     def test_invalid_lines_change_nothing(self):
         cases = {
-            "carriage return": b"1,2,3\r",
             "carriage return first": b"\r1,2,3",
+            "carriage return inside": b"1,2\r,3",
+            "two carriage returns": b"1,2,3\r\r",
+            "carriage return alone": b"1,2,3\r" + b"4,5,6\r",
             "leading blank": b" 1,2,3",
             "blank inside": b"1, 2,3",
             "trailing blank": b"1,2,3 ",
@@ -187,6 +203,7 @@ class ReceiverLines(unittest.TestCase):
             "over-long with a valid tail": b"," * 11 + b"4,5,6",
             "over-long with a valid tail after one more byte": b"," * 12 + b"4,5,6",
             "over-long by one": b"255,255,2555",
+            "over-long by one with a carriage return": b"255,255,2555\r",
         }
         for n, (name, line) in enumerate(cases.items()):
             with self.subTest(name):
@@ -243,13 +260,17 @@ class ResetOnOpen(unittest.TestCase):
     def test_opening_the_port_resets_the_board_and_loses_early_bytes(self):
         board = Board(self, "--reset-on-open=%d" % self.BOOT_MS)
         first = HostPort(self, board.port_path)
+        # The open restarts the board that has just started: its LED is
+        # dark already, so the next change is the start-up flash.
+        self.assertEqual([board.led() for _ in START_UP], START_UP)
         self.send_until_shown(board, first, (5, 6, 7))
         first.close()
 
         second = HostPort(self, board.port_path)
-        self.assertEqual(board.led(), (0, 0, 0), "a reset leaves the LED dark")
+        self.assertEqual(board.led(), DARK, "a reset leaves the LED dark")
         # Sent at once, well inside the boot time: the bootloader eats it.
         second.send(b"11,12,13\n")
+        self.assertEqual([board.led() for _ in START_UP], START_UP, "the sketch starts again")
         self.send_until_shown(board, second, (21, 22, 23))
 
     def test_without_the_option_opening_keeps_the_state(self):
@@ -277,6 +298,68 @@ class ResetOnOpen(unittest.TestCase):
                 if time.monotonic() > deadline:
                     raise
         assert shown == colour, "first change %r, expected %r" % (shown, colour)
+
+
+class CutFirstLine(unittest.TestCase):
+    """Opening the port restarts a real board, and bytes that arrive while its
+    bootloader runs are lost: the first line the sketch receives may be the
+    tail of a line, such as "3,64,253" of "63,64,253", valid but of the wrong
+    colour. Here the tail arrives while the sketch's start-up flash runs, as
+    it does on a board whose bootloader ate the line's start."""
+
+    BOOT_MS = 200
+    TAIL = (3, 64, 253)
+
+    def restarted(self):
+        """A board just restarted by the open, its flash begun; returns the
+        board and the port."""
+        board = Board(self, "--reset-on-open=%d" % self.BOOT_MS)
+        port = HostPort(self, board.port_path)
+        self.assertEqual(board.led(), START_UP[0], "the flash after the restart")
+        return board, port
+
+    def test_a_line_received_during_the_start_up_is_not_shown(self):
+        cases = {
+            "the tail and its line feed": (b"3,64,253\n", b""),
+            "the tail, its line feed after the flash": (b"3,64,", b"253\n"),
+        }
+        for n, (name, (during, after)) in enumerate(cases.items()):
+            with self.subTest(name):
+                board, port = self.restarted()
+                port.send(during)
+                self.assertEqual([board.led() for _ in START_UP[1:]], START_UP[1:])
+                valid, colour = marker(n)
+                port.send(after + valid)
+                self.assertEqual(board.changes_until(colour), [colour])
+                self.doCleanups()
+
+    def test_lines_after_the_cut_one_are_shown(self):
+        board, port = self.restarted()
+        port.send(b"3,64,253\n10,20,30\n")
+        changes = board.changes_until((10, 20, 30))
+        # Whether the dark end of the flash shows before the next colour
+        # depends only on how soon the line follows it.
+        self.assertEqual([c for c in changes if c != DARK], START_UP[1:3] + [(10, 20, 30)])
+
+
+class CommonAnode(unittest.TestCase):
+    """The sketch with CommonAnode set: a pin lights its colour by going low,
+    so the board's pins show every level inverted, dark included."""
+
+    @staticmethod
+    def inverted(colour):
+        return tuple(255 - level for level in colour)
+
+    def test_levels_are_inverted_from_the_start(self):
+        if not COMMON_ANODE_FIRMWARE:
+            self.fail("needs --common-anode-firmware")
+        board = Board(self, firmware=COMMON_ANODE_FIRMWARE, start_up=START_UP)
+        self.assertEqual(board.start_up, [self.inverted(c) for c in START_UP])
+        port = HostPort(self, board.port_path)
+        for colour in ((63, 64, 253), (0, 0, 0), (255, 255, 255), (1, 128, 254)):
+            with self.subTest(colour=colour):
+                port.send(b"%d,%d,%d\n" % colour)
+                self.assertEqual(board.led(), self.inverted(colour))
 
 
 class Lifecycle(unittest.TestCase):
@@ -330,19 +413,23 @@ class Lifecycle(unittest.TestCase):
                 self.assertEqual(proc.stdout, b"", "no port is offered")
 
 
-def use(board, firmware):
-    """Names the virtual-board executable and the firmware Board() runs."""
-    global BOARD, FIRMWARE
+def use(board, firmware, common_anode_firmware=None):
+    """Names the virtual-board executable and the firmware Board() runs, and
+    the sketch built for a common-anode LED (only this file's tests need it)."""
+    global BOARD, FIRMWARE, COMMON_ANODE_FIRMWARE
     BOARD, FIRMWARE = os.path.abspath(board), os.path.abspath(firmware)
+    if common_anode_firmware:
+        COMMON_ANODE_FIRMWARE = os.path.abspath(common_anode_firmware)
 
 
 def parse_arguments(parser):
-    """Adds --board and --firmware to parser, applies them; returns the rest
-    of the command line (for unittest)."""
+    """Adds --board, --firmware and --common-anode-firmware to parser,
+    applies them; returns the rest of the command line (for unittest)."""
     parser.add_argument("--board", required=True)
     parser.add_argument("--firmware", required=True)
+    parser.add_argument("--common-anode-firmware")
     args, rest = parser.parse_known_args()
-    use(args.board, args.firmware)
+    use(args.board, args.firmware, args.common_anode_firmware)
     return args, rest
 
 

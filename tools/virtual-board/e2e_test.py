@@ -175,6 +175,12 @@ class RunCommand:
         self.proc.stdout.close()
 
 
+def led_line(colour):
+    """The run command's line for an LED change: a block in the colour and
+    its R,G,B."""
+    return "\x1b[48;2;%d;%d;%dm      \x1b[0m %d,%d,%d" % (colour * 2)
+
+
 class RunWithBoard(unittest.TestCase):
     def test_without_a_board_the_virtual_board_shows_each_pick(self):
         if glob.glob("/dev/ttyUSB*") + glob.glob("/dev/ttyACM*"):
@@ -184,15 +190,15 @@ class RunWithBoard(unittest.TestCase):
         run = RunCommand(self, x)
         self.assertRegex(run.line("the board announced"),
                          r"^No board found: .* linked as %s\.$" % re.escape(run.link))
+        for colour in board_test.START_UP:
+            self.assertEqual(run.line("the start-up flash"), led_line(colour))
         window = harness.find_window(x, run)
         window.activate()
         window.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
         for x_, y in chosen_points()[:2]:
-            red, green, blue = fm.field_colour(x_, y)
+            colour = fm.field_colour(x_, y)
             window.click_at(x_, y)
-            self.assertEqual(run.line("the LED's colour"),
-                             "\x1b[48;2;%d;%d;%dm      \x1b[0m %d,%d,%d"
-                             % (red, green, blue, red, green, blue))
+            self.assertEqual(run.line("the LED's colour"), led_line(colour))
         window.key("q")
         self.assertEqual(run.proc.wait(harness.DEADLINE), 0)
         self.assertFalse(os.path.lexists(run.link), "the link is removed")

@@ -1,7 +1,8 @@
 // virtual-board: runs an Arduino Uno firmware on an emulated ATmega328P and
 // offers its UART0 as a pseudo-terminal, so a program can talk to the board
 // as to a real one. Standard output carries the slave's path on the first
-// line and then "R,G,B" every time the RGB LED on pins 9 to 11 changes.
+// line and then "R,G,B" every time the RGB LED on pins 9, 10 and 3 changes,
+// starting with the sketch's start-up.
 
 #include "board.h"
 #include "pty.h"
@@ -163,13 +164,19 @@ bool BoardProgram::setUp() {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
-    if (signals < 0 || !board.load(options.firmware, error) || !bootFirmware() || !port.open(error) ||
+    if (signals < 0 || !board.load(options.firmware, error) || !port.open(error) ||
         (!options.link.empty() && !port.link(options.link, error))) {
         std::fprintf(stderr, "virtual-board: %s\n", error.empty() ? "cannot start the board" : error.c_str());
         return false;
     }
+    // The port's path comes first, then the LED changes of the sketch's
+    // start-up; what a host writes meanwhile waits in the pseudo-terminal.
     std::printf("%s\n", port.slavePath().c_str());
     std::fflush(stdout);
+    if (!bootFirmware()) {
+        std::fprintf(stderr, "virtual-board: the firmware has stopped\n");
+        return false;
+    }
     return true;
 }
 

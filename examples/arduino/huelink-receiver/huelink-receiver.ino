@@ -1,35 +1,64 @@
-// huelink-receiver: drives a common-cathode RGB LED from the colour lines that
-// huelink sends over the serial port.
+// huelink-receiver: drives an RGB LED from the colour lines that huelink sends
+// over the serial port.
 //
 // Every message is one line of three decimal numbers, red, green and blue,
 // each 0 to 255, joined by commas and ended by a line feed (0x0A), for
-// example "63,64,253\n". A valid line sets the PWM duty of pins 9, 10 and 11.
-// Anything else is dropped whole and leaves the LED as it was: a carriage
-// return, blanks, a sign, an empty or a fourth field, a number over 255 or a
+// example "63,64,253\n"; a carriage return just before the line feed is
+// allowed, as the Arduino IDE's Serial Monitor and most terminals send it.
+// A valid line sets the PWM duty of the three LED pins. Anything else is
+// dropped whole and leaves the LED as it was: a carriage return anywhere
+// else, blanks, a sign, an empty or a fourth field, a number over 255 or a
 // line longer than the longest valid one. A line is only acted on once its
 // line feed has arrived, so a half-received line never shows.
+//
+// At start the LED shows red, green and blue for a moment each, then goes
+// dark: the wiring and the upload are checked before huelink even runs.
 
 #include <Arduino.h>
+
+// true for a common-anode LED (its common leg on 5 V): a pin then lights its
+// colour by going low, so every level is inverted.
+const bool CommonAnode = false;
 
 // Must match the speed in huelink.ini (for example COM3:9600).
 const unsigned long SerialSpeed = 9600;
 
+// Pins with PWM on every common board: the Uno, Nano, Nano Every, Leonardo,
+// Mega and Uno R4 all have it on 3, 5, 6, 9 and 10 (the Nano Every has none
+// on 11).
 const uint8_t RedPin = 9;
 const uint8_t GreenPin = 10;
-const uint8_t BluePin = 11;
+const uint8_t BluePin = 3;
+
+// How long each colour of the start-up flash shows.
+const unsigned long FlashMillis = 250;
 
 const char LineEnd = '\n';
+const char CarriageReturn = '\r';
 const char FieldSeparator = ',';
 const uint8_t FieldCount = 3;
 const uint8_t MaxFieldDigits = 3;
 // "255,255,255" is the longest valid line.
 const uint8_t MaxLineLength = FieldCount * MaxFieldDigits + (FieldCount - 1);
 
-char lineBuffer[MaxLineLength];
+// One more than the longest line, for a carriage return before the line feed.
+char lineBuffer[MaxLineLength + 1];
 uint8_t lineLength = 0;
-// Set once a line has outgrown the buffer; the rest of it, up to its line
-// feed, is then skipped so its tail is never taken for a line of its own.
-bool lineTooLong = false;
+// Set while the rest of a line, up to its line feed, is to be skipped: a line
+// that has outgrown the buffer, so its tail is never taken for a line of its
+// own, or a line that may have lost its start while the board restarted.
+bool skipToLineEnd = false;
+
+void showColour(uint8_t red, uint8_t green, uint8_t blue) {
+  if (CommonAnode) {
+    red = 255 - red;
+    green = 255 - green;
+    blue = 255 - blue;
+  }
+  analogWrite(RedPin, red);
+  analogWrite(GreenPin, green);
+  analogWrite(BluePin, blue);
+}
 
 // Parses lineBuffer as "R,G,B" into levels; false (levels untouched or
 // partly written, never used) for anything that is not exactly that.
@@ -56,34 +85,52 @@ bool parseLine(uint8_t levels[FieldCount]) {
 }
 
 void applyLine() {
+  if (lineLength > 0 && lineBuffer[lineLength - 1] == CarriageReturn) --lineLength;
   uint8_t levels[FieldCount];
   if (!parseLine(levels)) return;
-  analogWrite(RedPin, levels[0]);
-  analogWrite(GreenPin, levels[1]);
-  analogWrite(BluePin, levels[2]);
+  showColour(levels[0], levels[1], levels[2]);
 }
 
 void takeByte(char c) {
   if (c == LineEnd) {
-    if (!lineTooLong) applyLine();
+    if (!skipToLineEnd) applyLine();
     lineLength = 0;
-    lineTooLong = false;
-  } else if (lineLength < MaxLineLength) {
+    skipToLineEnd = false;
+  } else if (skipToLineEnd) {
+    // the rest of a line that is dropped
+  } else if (lineLength < sizeof lineBuffer) {
     lineBuffer[lineLength++] = c;
   } else {
-    lineTooLong = true;
+    skipToLineEnd = true;
   }
 }
 
+void flashColours() {
+  showColour(255, 0, 0);
+  delay(FlashMillis);
+  showColour(0, 255, 0);
+  delay(FlashMillis);
+  showColour(0, 0, 255);
+  delay(FlashMillis);
+  showColour(0, 0, 0);
+}
+
 void setup() {
-  // Drive the pins low from the start rather than leaving them floating.
+  // Drive the pins dark from the start rather than leaving them floating.
   pinMode(RedPin, OUTPUT);
   pinMode(GreenPin, OUTPUT);
   pinMode(BluePin, OUTPUT);
-  digitalWrite(RedPin, LOW);
-  digitalWrite(GreenPin, LOW);
-  digitalWrite(BluePin, LOW);
+  showColour(0, 0, 0);
+  // The receiver runs from here on, so every byte after this point is kept.
   Serial.begin(SerialSpeed);
+  flashColours();
+  // Opening the port restarts most boards, and what the host sends while the
+  // bootloader runs is lost: the first line received may have lost its
+  // start, and its tail can be a valid line of the wrong colour ("3,64,253"
+  // of "63,64,253"). The flash outlasts a whole line at any common speed, so
+  // such a line has arrived by now, in full or in part: drop what came up to
+  // its line feed. Lines received after it are whole and are taken.
+  if (Serial.available() > 0) skipToLineEnd = true;
 }
 
 void loop() {

@@ -1,0 +1,67 @@
+// The commands --list-ports gives for keeping each board at its number: in
+// the folder whose huelink.ini is read, or in the user's own when that is the
+// system's or there is none, quoted for the shell.
+#include "app/command_line_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string user = "/home/ada/.config/huelink";
+const std::vector<std::string> further = {user, "/etc/huelink"};
+const std::vector<BoardPin> boards = {{1, "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"},
+                                      {3, "/dev/serial/by-id/usb-Arduino_Uno-if00"}};
+
+TEST(PinningLines, InTheFolderReadOrTheUsersOwnWithASettingsFileThere) {
+    struct Case {
+        const char* name;
+        SettingsPlace place;
+        std::vector<std::string> expected;
+    };
+    const std::string own = "To keep a board at its number, link its stable name in your own " + user +
+                            " (huelink reads the links beside the huelink.ini it reads, so one goes there too):";
+    const std::vector<Case> cases = {
+        {"the user's file",
+         {user, true},
+         {"To keep a board at its number, link its stable name in " + user + ":",
+          "  ln -s /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0 " + user + "/com1",
+          "  ln -s /dev/serial/by-id/usb-Arduino_Uno-if00 " + user + "/com3"}},
+        {"a portable folder's file",
+         {"/opt/huelink", true},
+         {"To keep a board at its number, link its stable name in /opt/huelink:",
+          "  ln -s /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0 /opt/huelink/com1",
+          "  ln -s /dev/serial/by-id/usb-Arduino_Uno-if00 /opt/huelink/com3"}},
+        {"the system's file",
+         {"/etc/huelink", true},
+         {own, "  mkdir -p " + user, "  cp /etc/huelink/huelink.ini " + user + "/huelink.ini",
+          "  ln -s /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0 " + user + "/com1",
+          "  ln -s /dev/serial/by-id/usb-Arduino_Uno-if00 " + user + "/com3"}},
+        {"no file at all",
+         {"/usr/bin", false},
+         {own, "  mkdir -p " + user, "  echo COM1:9600 > " + user + "/huelink.ini",
+          "  ln -s /dev/serial/by-id/usb-1a86_USB_Serial-if00-port0 " + user + "/com1",
+          "  ln -s /dev/serial/by-id/usb-Arduino_Uno-if00 " + user + "/com3"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pinningLines(boards, c.place, further), c.expected) << c.name;
+}
+
+TEST(PinningLines, NothingWithoutABoardOrAFolderOfTheUsers) {
+    EXPECT_EQ(pinningLines({}, {user, true}, further), std::vector<std::string>{});
+    // No home folder: only the system's folder is left, and no one's own.
+    EXPECT_EQ(pinningLines(boards, {"/etc/huelink", true}, {"/etc/huelink"}), std::vector<std::string>{});
+    EXPECT_EQ(pinningLines(boards, {"", false}, further), std::vector<std::string>{});
+}
+
+TEST(PinningLines, NamesTheShellWouldSplitAreQuoted) {
+    const std::string odd = "/home/o'brien/My Config/huelink";
+    EXPECT_EQ(pinningLines({{2, "/dev/serial/by-id/usb-Evil$(reboot)-if00"}}, {odd, true}, {odd, "/etc/huelink"}),
+              (std::vector<std::string>{
+                  "To keep a board at its number, link its stable name in " + odd + ":",
+                  "  ln -s '/dev/serial/by-id/usb-Evil$(reboot)-if00' '/home/o'\\''brien/My Config/huelink/com2'"}));
+}
+
+}  // namespace

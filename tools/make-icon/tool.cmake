@@ -1,0 +1,44 @@
+# The icon tool, which draws huelink's icons while huelink is built: the
+# Linux icon files and huelink.ico inside huelink.exe. It runs during the
+# build, so it must be a program of the building machine.
+#
+# A native build links it from the colour field's room like any of its
+# programs. A cross build (huelink.exe, the Arm packages) makes programs
+# that cannot run here, so it compiles the tool with the build machine's own
+# C++ compiler instead: only the tool and the few sources of the drawing,
+# with the flags the field's exact rounding needs, and the machine's zlib.
+# Every cross build thus stands on its own, with nothing to build first; the
+# Windows tests also run this tool, to compare huelink.exe's icon with it.
+#
+# Sets huelinkMakeIcon, the tool to run, for COMMAND and DEPENDS alike.
+include_guard(GLOBAL)
+
+set(makeIconSources
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/png.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ico.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file.cpp)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(ZLIB REQUIRED)
+  add_executable(huelink_make_icon ${makeIconSources})
+  target_link_libraries(huelink_make_icon PRIVATE huelink_field ZLIB::ZLIB)
+  target_include_directories(huelink_make_icon PRIVATE ${PROJECT_SOURCE_DIR})
+  set(huelinkMakeIcon huelink_make_icon)
+  return()
+endif()
+
+find_program(HUELINK_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH
+             DOC "The build machine's C++ compiler, for the icon tool")
+set(huelinkMakeIcon ${CMAKE_BINARY_DIR}/host/huelink-make-icon)
+set(hostMakeIconSources ${makeIconSources} ${PROJECT_SOURCE_DIR}/field/icon.cpp ${PROJECT_SOURCE_DIR}/field/colour_field.cpp
+    ${PROJECT_SOURCE_DIR}/display/surface.cpp ${PROJECT_SOURCE_DIR}/display/font_cp437.cpp)
+file(GLOB hostMakeIconHeaders ${PROJECT_SOURCE_DIR}/tools/make-icon/*.h ${PROJECT_SOURCE_DIR}/field/*.h
+     ${PROJECT_SOURCE_DIR}/display/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
+add_custom_command(OUTPUT ${huelinkMakeIcon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND ${HUELINK_HOST_CXX} -std=c++20 -O2 -ffp-contract=off -I${PROJECT_SOURCE_DIR}
+          ${hostMakeIconSources} -lz -o ${huelinkMakeIcon}
+  DEPENDS ${hostMakeIconSources} ${hostMakeIconHeaders}
+  COMMENT "Compiling the icon tool for the build machine"
+  VERBATIM)
