@@ -34,7 +34,7 @@ struct SettingsPlace {
     bool hasFile = false;  // whether `folder` holds the huelink.ini to read
     // The folders looked in, in order, up to and including `folder` when
     // it has the file; every one of them when none has.
-    std::vector<std::string> lookedIn;
+    std::vector<std::string> lookedIn{};  // (empty initialiser: a caller may leave it out)
 };
 
 // The first of `executableFolder`, then `further`, that holds an entry named
