@@ -10,6 +10,7 @@
 #include "app/command_line_system.h"
 #include "app/version.h"
 #include "link/port_spec.h"
+#include "link/serial.h"
 #include "link/settings.h"
 #include "platform/path.h"
 #include "platform/platform.h"
@@ -75,22 +76,23 @@ std::string listed(const std::vector<std::string>& items) {
     return text;
 }
 
-// The settings files the program looks at, in the order it looks.
-std::vector<std::string> settingsCandidates(const std::string& executableFolder) {
-    std::vector<std::string> files;
-    if (executableFolder.empty()) return files;
-    files.push_back(settingsPath(executableFolder));
-    for (const std::string& folder : furtherSettingsFolders(currentUserEnvironment()))
-        files.push_back(settingsPath(folder));
-    return files;
-}
-
 // After the ports: which settings file the program would read, its line,
 // and what that line would open, or why nothing would.
-std::vector<std::string> settingsOutlook(const SettingsPlace& place, const std::vector<std::string>& lookedAt) {
+std::vector<std::string> settingsOutlook(const SettingsPlace& place) {
     if (!place.hasFile) {
-        if (lookedAt.empty()) return {"No settings file: the program cannot tell its own folder, so no port opens."};
+        if (place.lookedIn.empty())
+            return {"No settings file: the program cannot tell its own folder, so no port opens."};
+        std::vector<std::string> lookedAt;
+        for (const std::string& folder : place.lookedIn)
+            lookedAt.push_back(settingsPath(folder));
         return {printable("No settings file: there is no " + listed(lookedAt) + ", so no port opens.")};
+    }
+    // A huelink.ini that is no ordinary file stops the look-up all the same;
+    // settingsSource says so as the failed open does.
+    if (!unreadableBecause(settingsPath(place.folder)).empty()) {
+        std::string source = settingsSource(place);
+        source[0] = 'S';
+        return {printable(source + ", so no port opens.")};
     }
     std::string line = readSettingsLine(settingsPath(place.folder));
     std::vector<std::string> lines = {
@@ -100,16 +102,19 @@ std::vector<std::string> settingsOutlook(const SettingsPlace& place, const std::
         lines.push_back("That line names no port and speed (COMn:speed, for example COM3:9600), so no port opens.");
         return lines;
     }
+    if (std::string refusal = refusedSpeed(settings->speed); !refusal.empty()) {
+        lines.push_back("That line's " + refusal + ", so no port opens.");
+        return lines;
+    }
     lines.push_back(printable("COM" + std::to_string(settings->portNumber) + " at " + std::to_string(settings->speed) +
                               " bit/s: " + portTarget(place, settings->portNumber)));
     return lines;
 }
 
 int listPorts() {
-    std::string executableFolder = folderOf(executablePath());
-    SettingsPlace place = findSettingsPlace(executableFolder, furtherSettingsFolders(currentUserEnvironment()));
+    SettingsPlace place = settingsPlace(executablePath());
     std::vector<std::string> ports = portLines(place);
-    std::vector<std::string> outlook = settingsOutlook(place, settingsCandidates(executableFolder));
+    std::vector<std::string> outlook = settingsOutlook(place);
     for (const std::string& line : pinningAdvice(place))
         outlook.push_back(line);
     std::string output = joinedLines(ports);

@@ -104,13 +104,17 @@ std::string describeOpenFailure(const std::string& device, std::uint32_t speed, 
 
 }  // namespace
 
+std::string refusedSpeed(std::uint32_t speed) {
+    return speed == 0 ? "speed 0 is refused: to a serial port it means hang up" : "";
+}
+
 int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why) {
     auto say = [why](std::string text) {
         if (why != nullptr) *why = std::move(text);
         return 1;
     };
     if (device.empty()) return say("no such device");
-    if (speed == 0) return say("speed 0 is refused: to a serial port it means hang up");
+    if (std::string refusal = refusedSpeed(speed); !refusal.empty()) return say(refusal);
     OpenFailure failure;
     std::optional<std::intptr_t> handle = openGivingWay(device, speed, link.wakeUp, failure);
     if (!handle) return say("the open of " + device + " was given up: the program is ending");

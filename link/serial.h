@@ -45,6 +45,11 @@ struct SerialLink {
 // link/serial_system.h).
 int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link, std::string* why = nullptr);
 
+// Why no port is ever opened at `speed` bits per second; "" for a speed that
+// is passed on to the driver. Speed 0 is refused: to a serial port it means
+// hang up.
+std::string refusedSpeed(std::uint32_t speed);
+
 // Sends what is kept of the last message first, then the colour text, then
 // the single byte 0x0A; the kept bytes and the text share the text's bound,
 // the line feed has its own, and every wait is cut short when the link's

@@ -136,6 +136,8 @@ class CommandLineTest(unittest.TestCase):
                                      "so no port opens."]),
             (b"COM1:9600\n", ['Settings: %(f)s/huelink.ini, first line "COM1:9600"',
                              "COM1 at 9600 bit/s: %(f)s/com1  (a regular file: this port does not open)"]),
+            (b"COM3:0\n", ['Settings: %(f)s/huelink.ini, first line "COM3:0"',
+                          "That line's speed 0 is refused: to a serial port it means hang up, so no port opens."]),
             (b"com0040:300\n", ['Settings: %(f)s/huelink.ini, first line "com0040:300"',
                                "COM40 at 300 bit/s: no such device (no com40 in %(f)s, and %(n)d serial devices "
                                "counted), so the port does not open"]),
@@ -148,6 +150,12 @@ class CommandLineTest(unittest.TestCase):
                 program, status, _, outlook = self.list_ports(ini=ini, files={"com1": b""})
                 self.assertEqual(status, 0)
                 self.assertEqual(outlook, [line % {"f": program.folder, "n": counted} for line in expected])
+
+    def test_list_ports_says_a_settings_file_that_is_no_file_stops_the_look_up(self):
+        program, status, _, outlook = self.list_ports(ini=None, files={"huelink.ini": ("folder",)})
+        self.assertEqual(status, 0)
+        self.assertEqual(outlook[0], "Settings not read: %s/huelink.ini is a folder, and it stops the look-up, "
+                                     "so no port opens." % program.folder)
 
     def test_list_ports_names_the_group_that_may_open_a_device(self):
         # As a user who is not root (root may open anything): a pty made the
