@@ -1,4 +1,4 @@
-// The port specification: the settings line with a fixed suffix, and what it
+// The port description (PortSpec): the settings line with a fixed suffix, and what it
 // yields. Platform-free; the system's serial code only consumes PortSettings.
 #pragma once
 
@@ -11,7 +11,7 @@
 // no carrier-detect wait, no CTS or DSR handshake, no open time-out, binary.
 constexpr std::string_view portSpecSuffix = ",N,8,1,CD,CS,DS,OP,BIN";
 
-// The port specification: `settingsLine` with portSpecSuffix appended.
+// The port description: `settingsLine` with portSpecSuffix appended.
 std::string withPortSpecSuffix(const std::string& settingsLine);
 
 struct PortSettings {

@@ -6,7 +6,7 @@
 
 namespace {
 
-// The start of the port spec up to and including its first colon; nothing
+// The start of the port description up to and including its first colon; nothing
 // when it holds none (a missing settings file, for one).
 std::string_view portPrefix(std::string_view portSpec) {
     std::size_t colon = portSpec.find(':');

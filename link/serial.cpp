@@ -1,5 +1,5 @@
 // The serial link's operations, the same on every system: interpreting the
-// port spec, finding and opening the device, sending whole messages in
+// port description, finding and opening the device, sending whole messages in
 // bounded writes, closing. What speaks to the device is in the system's own
 // file (link/serial_system.h).
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The serial link to the board. serial.cpp implements these operations for
 // every system on the per-system functions of link/serial_system.h;
-// everything about the port specification is platform-free
+// everything about the port description is platform-free
 // (link/port_spec.h).
 //
 // Principles: the link is write-only; every call reports failure only by its

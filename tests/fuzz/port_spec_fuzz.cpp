@@ -1,5 +1,5 @@
 // Fuzzes the road from the settings file to the port settings: any bytes as
-// huelink.ini, its first line, the port spec, its interpretation. Files run
+// huelink.ini, its first line, the port description, its interpretation. Files run
 // past the settings line limit, so that the cut at the limit is fuzzed too.
 #include <algorithm>
 #include <cctype>

@@ -118,7 +118,7 @@ TEST(PortSpec, SuffixIsAppendedToTheLineUnchanged) {
 }
 
 // The settings line cannot reach the keyword numbers (its commas shift the
-// fields); a whole port spec can.
+// fields); a whole port description can.
 TEST(PortSpec, KeywordsTakeAnOptionalNumber) {
     auto s = interpretPortSpec("COM1:9600,N,8,1,CD10,cs20,Ds30,oP40,bin");
     ASSERT_TRUE(s);

@@ -395,7 +395,7 @@ TEST_F(SerialLinkTest, AnUnpluggedBoardIsIgnored) {
     EXPECT_FALSE(link.isOpen());
 }
 
-// openLink itself: the port spec's number finds "comN" in the folder the
+// openLink itself: the port description's number finds "comN" in the folder the
 // caller names, a link to the pseudo-terminal.
 TEST_F(SerialLinkTest, OpensPortNByTheComNLinkInTheGivenFolder) {
     fs::path folder = makeScratchDir("huelink-links-");
