@@ -12,7 +12,6 @@
 #include "link/port_spec.h"
 #include "link/serial.h"
 #include "link/settings.h"
-#include "platform/path.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 
@@ -111,7 +110,7 @@ std::vector<std::string> settingsOutlook(const SettingsPlace& place) {
     return lines;
 }
 
-int listPorts() {
+int answerListPorts() {
     SettingsPlace place = settingsPlace(executablePath());
     std::vector<std::string> ports = portLines(place);
     std::vector<std::string> outlook = settingsOutlook(place);
@@ -137,5 +136,5 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments) {
         return emit(std::string(usageLine) + "\n" + std::string(helpStart) + std::string(systemHelp()) +
                     std::string(optionsHelp));
     }
-    return listPorts();
+    return answerListPorts();
 }

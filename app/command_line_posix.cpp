@@ -14,7 +14,6 @@
 #include "app/command_line_system.h"
 #include "app/port_listing.h"
 #include "link/serial_posix.h"
-#include "link/settings.h"
 #include "platform/path.h"
 #include "platform/utf8.h"
 
@@ -169,7 +168,7 @@ std::vector<std::string> pinningLines(const std::vector<BoardPin>& pins, const S
         lines.push_back("To keep a board at its number, link its stable name in your own " + folder +
                         " (huelink reads the links beside the huelink.ini it reads, so one goes there too):");
         lines.push_back("  mkdir -p " + shellWord(folder));
-        std::string settings = joinPath(folder, "huelink.ini");
+        std::string settings = settingsPath(folder);
         if (place.hasFile)
             lines.push_back("  cp " + shellWord(settingsPath(place.folder)) + " " + shellWord(settings));
         else

@@ -17,19 +17,6 @@
 
 namespace {
 
-// The system's words for `error`, without the line end and full stop that
-// FormatMessage gives them.
-std::string errorText(DWORD error) {
-    wchar_t text[512] = {};
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             DWORD(std::size(text)), nullptr);
-    std::wstring_view message(text, n);
-    while (!message.empty() &&
-           (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.' || message.back() == L' '))
-        message.remove_suffix(1);
-    return message.empty() ? "Windows error " + std::to_string(error) : narrowed(message);
-}
-
 // Whether `handle` leads somewhere: GetFileType knows no type only for a
 // handle that is none (or, with NO_ERROR, for one of a kind of its own).
 bool isUsable(HANDLE handle) {
@@ -63,7 +50,7 @@ std::string writeConsole(HANDLE console, std::string_view text) {
     while (!left.empty()) {
         DWORD written = 0;
         DWORD count = DWORD(std::min<std::size_t>(left.size(), 8192));
-        if (!WriteConsoleW(console, left.data(), count, &written, nullptr)) return errorText(GetLastError());
+        if (!WriteConsoleW(console, left.data(), count, &written, nullptr)) return systemErrorText(GetLastError());
         left.remove_prefix(std::min<std::size_t>(written, left.size()));
     }
     return {};
@@ -74,8 +61,8 @@ std::string writeFile(HANDLE file, std::string_view text) {
     while (!text.empty()) {
         DWORD written = 0;
         DWORD count = DWORD(std::min<std::size_t>(text.size(), 1 << 20));
-        if (!WriteFile(file, text.data(), count, &written, nullptr)) return errorText(GetLastError());
-        if (written == 0) return errorText(ERROR_WRITE_FAULT);
+        if (!WriteFile(file, text.data(), count, &written, nullptr)) return systemErrorText(GetLastError());
+        if (written == 0) return systemErrorText(ERROR_WRITE_FAULT);
         text.remove_prefix(written);
     }
     return {};

@@ -144,9 +144,8 @@ set(huelinkTarballName huelink-${PROJECT_VERSION}-linux-${huelinkLinuxArch})
 # ---- Linux: the icon, drawn from the colour field at build time ----------
 
 include(${PROJECT_SOURCE_DIR}/tools/make-icon/tool.cmake)
-set(iconSizes ${huelinkIconSizes})
 set(iconFiles "")
-foreach(size IN LISTS iconSizes)
+foreach(size IN LISTS huelinkIconSizes)
   set(icon ${packagingBuild}/icons/${size}x${size}/huelink.png)
   add_custom_command(OUTPUT ${icon}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${packagingBuild}/icons/${size}x${size}
@@ -225,7 +224,7 @@ install(FILES ${packagingBuild}/${huelinkAppId}.desktop DESTINATION ${CMAKE_INST
         COMPONENT system)
 install(FILES ${packagingBuild}/${huelinkAppId}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         COMPONENT system)
-foreach(size IN LISTS iconSizes)
+foreach(size IN LISTS huelinkIconSizes)
   install(FILES ${packagingBuild}/icons/${size}x${size}/huelink.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT system)
 endforeach()

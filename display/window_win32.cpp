@@ -17,7 +17,6 @@
 #include <imm.h>
 #include <windowsx.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,7 +38,6 @@
 namespace {
 
 using Clock = DisplayClock;
-using std::chrono::milliseconds;
 
 constexpr const wchar_t* windowClassName = L"huelink.window";
 // No maximise button: the window has one size.
@@ -277,9 +275,11 @@ bool answerDpiScaledSize(UINT dpi, SIZE& size) {
 // suggests, with the frame of the new DPI around a client area of exactly
 // 640k × 256k, measured again afterwards; then the whole image is due again.
 void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
-    setScale(w, scaleForDpi(int(dpi)));
+    const int scale = scaleForDpi(int(dpi));
+    setScale(w, scale);
     std::optional<SIZE> needed = frameSizeForDpi(dpi);
-    if (needed && w.scale == scaleForDpi(int(dpi)))
+    // The frame the new DPI needs fits only once the image has that scale.
+    if (needed && w.scale == scale)
         w.frameSize = {needed->cx, needed->cy};
     else
         w.frameSize = {suggested.right - suggested.left, suggested.bottom - suggested.top};

@@ -126,9 +126,14 @@ std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& l
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
+    // Port n as serialDevicePath finds it, from this one count of the devices.
+    auto portPath = [&](std::uint32_t n) {
+        std::string linked = portLinkPath(n, linkFolder);
+        return !linked.empty() || n == 0 || n > counted.size() ? linked : counted[n - 1];
+    };
     std::vector<ListedPort> ports;
     for (std::uint32_t n : numbers) {
-        std::string path = serialDevicePath(n, linkFolder, roots);
+        std::string path = portPath(n);
         if (path.empty()) continue;
         ports.push_back(portFacts(roots, n, path));
         if (n <= counted.size() && path == counted[n - 1]) continue;
@@ -136,7 +141,7 @@ std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& l
         ports.back().kind = entryKind(roots, path, ports.back().device);
     }
     for (std::uint32_t n = 1; n <= counted.size(); ++n) {
-        if (serialDevicePath(n, linkFolder, roots) == counted[n - 1]) continue;
+        if (portPath(n) == counted[n - 1]) continue;
         ports.push_back(portFacts(roots, n, counted[n - 1]));
         ports.back().displacedBy = portLinkName(n);
     }

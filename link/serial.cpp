@@ -126,12 +126,8 @@ int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& l
 }
 
 int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link, std::string* why) {
-    std::string rejection;
-    std::optional<PortSettings> settings = interpretPortSpec(portSpec, &rejection);
-    if (!settings) {
-        if (why != nullptr) *why = rejection;
-        return 1;
-    }
+    std::optional<PortSettings> settings = interpretPortSpec(portSpec, why);
+    if (!settings) return 1;
     std::string device = serialDevicePath(settings->portNumber, linkFolder);
     if (device.empty()) {
         if (why != nullptr) *why = "port " + std::to_string(settings->portNumber) + ": no such device";

@@ -42,7 +42,7 @@ struct SerialLink {
 // the user saying why: the line rejected (and which part of it), no such
 // device, permission denied, held by another program, settings refused, or
 // the program ending while the open still waited (see openLinkDevice in
-// link/serial_system.h).
+// link/serial_testing.h).
 int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link, std::string* why = nullptr);
 
 // Why no port is ever opened at `speed` bits per second; "" for a speed that

@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -211,15 +210,18 @@ std::vector<std::string> countedPorts(const DeviceRoots& roots) {
     return ports;
 }
 
+std::string portLinkPath(std::uint32_t portNumber, const std::string& linkFolder) {
+    if (portNumber == 0 || linkFolder.empty()) return {};
+    std::string named = joinPath(linkFolder, portLinkName(portNumber));
+    // The name counts even when its link dangles: a pinned board that is
+    // unplugged must fail the open, not make another device port N.
+    struct stat st {};
+    return lstat(named.c_str(), &st) == 0 ? named : std::string();
+}
+
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots) {
     if (portNumber == 0) return {};
-    if (!linkFolder.empty()) {
-        std::string named = joinPath(linkFolder, portLinkName(portNumber));
-        // The name counts even when its link dangles: a pinned board that is
-        // unplugged must fail the open, not make another device port N.
-        struct stat st {};
-        if (lstat(named.c_str(), &st) == 0) return named;
-    }
+    if (std::string named = portLinkPath(portNumber, linkFolder); !named.empty()) return named;
     std::vector<std::string> ports = countedPorts(roots);
     return portNumber <= ports.size() ? ports[portNumber - 1] : std::string();
 }

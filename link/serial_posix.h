@@ -27,11 +27,14 @@ std::string portLinkName(std::uint32_t portNumber);
 // that number.
 std::vector<std::string> countedPorts(const DeviceRoots& roots);
 
+// The "comN" entry for port `portNumber` in `linkFolder` when that name
+// exists there, even as a dangling link; "" otherwise.
+std::string portLinkPath(std::uint32_t portNumber, const std::string& linkFolder);
+
 // serialDevicePath (link/serial_system.h) with the devices looked for under
 // `roots`: "comN" in `linkFolder` when that name exists there, even as a
-// dangling link, otherwise the N-th of the real UARTs ttyS*, then ttyUSB*,
-// then ttyACM*, each family in numeric order, leaving out the kernel's
-// console. "" when there is no such device.
+// dangling link, otherwise the N-th of countedPorts(roots). "" when there is
+// no such device.
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots);
 
 // listPorts (link/port_list.h) with the devices looked for under `roots`.

@@ -1,12 +1,13 @@
 // The serial link as each system provides it. link/serial.cpp builds the
-// link's three operations (link/serial.h) on the functions below; one file
+// link's operations (link/serial.h) on the functions below; one file
 // per system implements them: serial_posix.cpp on Linux (termios), and
 // serial_win32.cpp on Windows (the Win32 communications functions). CMake
 // picks the file.
 //
 // A device is named by UTF-8 text and held by a handle, a file descriptor
 // or a HANDLE, -1 when there is none. No function here shows anything or
-// waits without a bound.
+// waits without a bound, except openSerialDevice, which the link runs on a
+// helper thread of its own.
 //
 // Shared (serial.cpp):
 //   writeBound          how long a write of so many bytes may take

@@ -109,19 +109,6 @@ std::size_t writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_po
     return written;
 }
 
-// The system's own words for `error`, on one line.
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = n > 0 ? narrowed(std::wstring_view(text, n)) : std::string();
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(error) : message;
-}
-
 // Why CreateFile refused the port. Windows says "access denied" for a port
 // that another program has open.
 OpenFailure failureFrom(DWORD error) {
@@ -130,7 +117,7 @@ OpenFailure failureFrom(DWORD error) {
         case ERROR_PATH_NOT_FOUND: return {OpenFault::noSuchDevice, {}};
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION: return {OpenFault::heldByAnother, {}};
-        default: return {OpenFault::other, systemMessage(error)};
+        default: return {OpenFault::other, systemErrorText(error)};
     }
 }
 

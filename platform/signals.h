@@ -2,7 +2,7 @@
 // POSIX), turned into a call that the program answers like the close button.
 // One file per system implements it (signals_posix.cpp, signals_win32.cpp);
 // both functions are called by the program's own thread, the watch started
-// first thing, before the window opens.
+// at the start of start-up, before the window opens.
 #pragma once
 
 #include <functional>

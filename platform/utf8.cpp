@@ -44,33 +44,20 @@ Utf8Step decodeUtf8(std::string_view text) {
     return {length, value};
 }
 
-std::string withInvalidUtf8Replaced(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    while (!bytes.empty()) {
-        const Utf8Step step = decodeUtf8(bytes);
-        if (step.character) {
-            text += bytes.substr(0, step.length);
-        } else {
-            for (std::size_t i = 0; i < step.length; ++i)
-                text += replacementCharacter;
-        }
-        bytes.remove_prefix(step.length);
-    }
-    return text;
-}
+namespace {
 
-std::string printable(std::string_view text) {
+// `text` with each byte of an ill-formed step as U+FFFD, and each character
+// for which `hidden` holds as '?'.
+template <class Hidden>
+std::string repaired(std::string_view text, Hidden hidden) {
     std::string shown;
     shown.reserve(text.size());
     while (!text.empty()) {
         const Utf8Step step = decodeUtf8(text);
-        const bool control =
-            step.character && (*step.character < 0x20 || (*step.character >= 0x7F && *step.character < 0xA0));
         if (!step.character) {
             for (std::size_t i = 0; i < step.length; ++i)
                 shown += replacementCharacter;
-        } else if (control) {
+        } else if (hidden(*step.character)) {
             shown += '?';
         } else {
             shown += text.substr(0, step.length);
@@ -78,4 +65,14 @@ std::string printable(std::string_view text) {
         text.remove_prefix(step.length);
     }
     return shown;
+}
+
+}  // namespace
+
+std::string withInvalidUtf8Replaced(std::string_view bytes) {
+    return repaired(bytes, [](char32_t) { return false; });
+}
+
+std::string printable(std::string_view text) {
+    return repaired(text, [](char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); });
 }

@@ -63,13 +63,14 @@ TEST(WindowToImage, EveryPixelOfABlockGivesItsImagePixel) {
 // a marker: inside the scaled rectangle each block must be its pixel,
 // outside it nothing may change.
 TEST(ScaleRect, EachPixelBecomesAnExactBlockAndNothingElseIsWritten) {
-    constexpr int width = 7, height = 5, marker = 0xDEADBEEF;
+    constexpr int width = 7, height = 5;
+    constexpr std::uint32_t marker = 0xDEADBEEF;
     std::vector<std::uint32_t> image(width * height);
     for (int i = 0; i < width * height; ++i)
         image[i] = 0xFF000000u + std::uint32_t(i) * 0x010203u;
     for (int scale : {1, 2, 3}) {
         const int pitch = width * scale + 3;  // rows with room to spare, as a window's may have
-        std::vector<std::uint32_t> target(std::size_t(pitch) * height * scale, std::uint32_t(marker));
+        std::vector<std::uint32_t> target(std::size_t(pitch) * height * scale, marker);
         const PixelRect r{2, 1, 6, 4};
         scaleRect(image.data(), width, r, scale, target.data(), pitch);
         const PixelRect s = scaledRect(r, scale);
@@ -78,7 +79,7 @@ TEST(ScaleRect, EachPixelBecomesAnExactBlockAndNothingElseIsWritten) {
         for (int y = 0; y < height * scale; ++y) {
             for (int x = 0; x < pitch; ++x) {
                 bool inside = x >= s.x0 && x < s.x1 && y >= s.y0 && y < s.y1;
-                std::uint32_t expected = inside ? image[(y / scale) * width + x / scale] : std::uint32_t(marker);
+                std::uint32_t expected = inside ? image[(y / scale) * width + x / scale] : marker;
                 ASSERT_EQ(target[std::size_t(y) * pitch + x], expected) << "(" << x << ", " << y << ") at " << scale;
             }
         }

@@ -353,7 +353,7 @@ class CommonAnode(unittest.TestCase):
     def test_levels_are_inverted_from_the_start(self):
         if not COMMON_ANODE_FIRMWARE:
             self.fail("needs --common-anode-firmware")
-        board = Board(self, firmware=COMMON_ANODE_FIRMWARE, start_up=START_UP)
+        board = Board(self, firmware=COMMON_ANODE_FIRMWARE)
         self.assertEqual(board.start_up, [self.inverted(c) for c in START_UP])
         port = HostPort(self, board.port_path)
         for colour in ((63, 64, 253), (0, 0, 0), (255, 255, 255), (1, 128, 254)):
