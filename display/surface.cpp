@@ -1,14 +1,44 @@
-#include "display/surface_state.h"
+#include "display/surface.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
+#include <mutex>
 
 #include "display/font.h"
+#include "display/surface_lock.h"
+#include "display/window_system.h"
 #include "platform/timings.h"
+
+// The surface's fields: this file's alone.
+struct SurfaceState {
+    mutable SurfaceLock lock;
+    std::array<ColourValue, surfaceWidth * surfaceHeight> pixels{};
+    int cursorRow = 1, cursorColumn = 1;
+
+    std::deque<std::string> keys;  // oldest first; 1 or 2 bytes each
+    bool keyArrived = false;
+    bool closeRequested = false;           // the close entry was queued; kept across a reset
+    std::function<void()> keyQueued = {};  // kept across a reset
+
+    int pointerX = -1, pointerY = -1;
+    bool active = false;         // the window has the focus
+    bool pointerInside = false;  // the pointer is over the client area
+    int buttonsDown = 0;         // mask of buttons down now
+    int pressedSincePoll = 0;    // buttons that went down since the last poll
+
+    PixelRect dirty;  // pixels changed since the last copyChanged
+    DisplayHooks hooks;
+};
+
+DisplaySurface::DisplaySurface() : state(std::make_unique<SurfaceState>()) {}
+
+DisplaySurface::~DisplaySurface() = default;
 
 // The one way into a surface's fields; defined here alone.
 struct SurfaceAccess {
-    static SurfaceState& of(DisplaySurface& s) { return s.state; }
-    static const SurfaceState& of(const DisplaySurface& s) { return s.state; }
+    static SurfaceState& of(DisplaySurface& s) { return *s.state; }
+    static const SurfaceState& of(const DisplaySurface& s) { return *s.state; }
 };
 
 namespace {
@@ -126,10 +156,27 @@ void resetSurface(DisplaySurface& surface) {
     markChanged(s, {0, 0, surfaceWidth, surfaceHeight});
 }
 
-// The rare part of writePixel (inline in the header), under its lock. It
-// takes plain coordinates: a PixelRect built at every call site would be
+namespace {
+
+// The rare part of writePixel, under its lock, kept out of its way. It takes
+// plain coordinates: a PixelRect built on writePixel's path would be
 // assembled in memory and read back in a way that stalls on every pixel.
-void recordPixelChange(SurfaceState& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
+[[gnu::noinline]] void recordPixelChange(State& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
+
+}  // namespace
+
+// The field drawing calls this 163,840 times in a row, a row at a time
+// under a SurfaceHold, so the lock here is a nested one and only counts.
+void writePixel(DisplaySurface& surface, int x, int y, ColourValue value) {
+    if (!onSurface(x, y)) return;
+    State& s = SurfaceAccess::of(surface);
+    Guard g(s.lock);
+    s.pixels[y * surfaceWidth + x] = value;
+    // Most pixels of a drawing land inside the record already.
+    const PixelRect& d = s.dirty;
+    if (x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) return;
+    recordPixelChange(s, x, y);
+}
 
 ColourValue readPixel(const DisplaySurface& surface, int x, int y) {
     const State& s = SurfaceAccess::of(surface);
