@@ -1,19 +1,16 @@
 #include "display/surface.h"
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <mutex>
 
 #include "display/font.h"
-#include "display/surface_lock.h"
 #include "display/window_system.h"
 #include "platform/timings.h"
 
-// The surface's fields: this file's alone.
-struct SurfaceState {
-    mutable SurfaceLock lock;
-    std::array<ColourValue, surfaceWidth * surfaceHeight> pixels{};
+// The surface's fields: this file's alone, but for the few that writePixel
+// reaches inline.
+struct SurfaceState : surface_inner::PixelPath {
     int cursorRow = 1, cursorColumn = 1;
 
     std::deque<std::string> keys;  // oldest first; 1 or 2 bytes each
@@ -27,11 +24,10 @@ struct SurfaceState {
     int buttonsDown = 0;         // mask of buttons down now
     int pressedSincePoll = 0;    // buttons that went down since the last poll
 
-    PixelRect dirty;  // pixels changed since the last copyChanged
     DisplayHooks hooks;
 };
 
-DisplaySurface::DisplaySurface() : state(std::make_unique<SurfaceState>()) {}
+DisplaySurface::DisplaySurface() : state(std::make_unique<SurfaceState>()), pixelPath(state.get()) {}
 
 DisplaySurface::~DisplaySurface() = default;
 
@@ -156,26 +152,11 @@ void resetSurface(DisplaySurface& surface) {
     markChanged(s, {0, 0, surfaceWidth, surfaceHeight});
 }
 
-namespace {
-
-// The rare part of writePixel, under its lock, kept out of its way. It takes
-// plain coordinates: a PixelRect built on writePixel's path would be
+// The rare part of writePixel (inline in the header), under its lock. It
+// takes plain coordinates: a PixelRect built at every call site would be
 // assembled in memory and read back in a way that stalls on every pixel.
-[[gnu::noinline]] void recordPixelChange(State& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
-
-}  // namespace
-
-// The field drawing calls this 163,840 times in a row, a row at a time
-// under a SurfaceHold, so the lock here is a nested one and only counts.
-void writePixel(DisplaySurface& surface, int x, int y, ColourValue value) {
-    if (!onSurface(x, y)) return;
-    State& s = SurfaceAccess::of(surface);
-    Guard g(s.lock);
-    s.pixels[y * surfaceWidth + x] = value;
-    // Most pixels of a drawing land inside the record already.
-    const PixelRect& d = s.dirty;
-    if (x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) return;
-    recordPixelChange(s, x, y);
+void surface_inner::recordPixelChange(PixelPath& p, int x, int y) {
+    markChanged(static_cast<State&>(p), {x, y, x + 1, y + 1});
 }
 
 ColourValue readPixel(const DisplaySurface& surface, int x, int y) {

@@ -6,7 +6,7 @@
 //   openDisplay      starts the display thread and the window; non-zero with
 //                    `why` when there is no window that shows anything
 //   closeDisplay     stops them; bounded, safe when nothing is open
-//   writePixel       stores one pixel
+//   writePixel       stores one pixel (inline: the field drawing's hot path)
 //   readPixel        one pixel; outsidePixel off the surface
 //   setTextCursor    moves the text cursor (row 1–32, column 1–80)
 //   writeText        draws bytes as text at the cursor, optionally a line end
@@ -27,14 +27,17 @@
 // program's callers expect.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "display/rgba_image.h"
+#include "display/surface_lock.h"
 
 using ColourValue = std::uint32_t;  // 0xAARRGGBB, stored and returned unchanged
 
@@ -61,9 +64,27 @@ struct MouseReading {
     int x = -1, y = -1, buttons = -1;  // all −1 while inactive or outside
 };
 
+// A half-open rectangle of pixels [x0, x1) × [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+namespace surface_inner {
+// The fields writePixel reaches without a call, the first part of the
+// surface's state (surface.cpp), for it alone.
+struct PixelPath {
+    mutable SurfaceLock lock;
+    std::array<ColourValue, surfaceWidth * surfaceHeight> pixels{};
+    PixelRect dirty;  // pixels changed since the last copyChanged
+};
+// Grows the change record to take in a pixel outside it (surface.cpp).
+void recordPixelChange(PixelPath& p, int x, int y);
+}  // namespace surface_inner
+
 // The surface itself. Its fields, and the lock that guards them, are
-// surface.cpp's alone; a surface is held by value all the same (its 640 KiB
-// of pixels are kept apart from it).
+// surface.cpp's; a surface is held by value all the same (its 640 KiB of
+// pixels are kept apart from it).
 class DisplaySurface {
 public:
     DisplaySurface();
@@ -73,10 +94,25 @@ public:
 
 private:
     friend struct SurfaceAccess;  // surface.cpp
+    friend void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
     std::unique_ptr<struct SurfaceState> state;
+    surface_inner::PixelPath* pixelPath;  // the same state, as far as writePixel needs it
 };
 
-void writePixel(DisplaySurface& s, int x, int y, ColourValue value);
+// Inline: the field drawing calls it 163,840 times in a row, a row at a time
+// under a SurfaceHold, and the call itself would cost more than the store
+// (measured: bench/core_bench.cpp).
+inline void writePixel(DisplaySurface& surface, int x, int y, ColourValue value) {
+    if (x < 0 || x >= surfaceWidth || y < 0 || y >= surfaceHeight) return;
+    surface_inner::PixelPath& p = *surface.pixelPath;
+    std::lock_guard guard(p.lock);
+    p.pixels[y * surfaceWidth + x] = value;
+    // Most pixels of a drawing land inside the record already.
+    const PixelRect& d = p.dirty;
+    if (x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) return;
+    surface_inner::recordPixelChange(p, x, y);
+}
+
 ColourValue readPixel(const DisplaySurface& s, int x, int y);
 void setTextCursor(DisplaySurface& s, int row, int column);  // row 1–32, column 1–80
 // Whether writeText ends the line after the bytes (CR LF: the cursor to the

@@ -56,12 +56,6 @@ using DisplayClock = std::chrono::steady_clock;
 
 // ---- the surface's side -------------------------------------------------------
 
-// A half-open rectangle of pixels [x0, x1) × [y0, y1).
-struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x0 >= x1 || y0 >= y1; }
-};
-
 // What the surface needs from the window, set by openDisplay (tests set
 // their own). Each may be empty: then it does nothing. (The empty
 // initialisers let a caller name only the hooks it sets.)
@@ -90,7 +84,6 @@ void activationChanged(DisplaySurface& s, bool active);
 // 640 × 256 image whose rows are `targetPitch` pixels apart, and clears the
 // change record. Returns the rectangle copied; empty when nothing changed.
 PixelRect copyChanged(DisplaySurface& s, std::uint32_t* target, int targetPitch, bool whole);
-
 
 struct SystemWindow;   // each window system's own state
 struct DisplayThread;  // display_thread.cpp's state, handed back in the calls below
