@@ -18,9 +18,9 @@
 //   SurfaceHold      holds the lock around a batch of operations
 //
 // Threads: the program thread calls these (it holds the surface);
-// queueCloseEntry may come from any thread. Every operation takes the surface's lock once (the lock is
-// recursive, so a SurfaceHold around a batch makes each operation's own
-// acquisition only a count). pause() never holds it while it sleeps, so the
+// queueCloseEntry may come from any thread. Every operation takes the
+// surface's lock once (the lock is recursive, so a SurfaceHold around a batch
+// makes each operation's own acquisition only a count). pause() never holds it while it sleeps, so the
 // window keeps collecting input meanwhile.
 //
 // Nothing here fails loudly: out-of-range arguments are ignored, as the
@@ -82,9 +82,10 @@ struct PixelPath {
 void recordPixelChange(PixelPath& p, int x, int y);
 }  // namespace surface_inner
 
-// The surface itself. Its fields, and the lock that guards them, are
-// surface.cpp's; a surface is held by value all the same (its 640 KiB of
-// pixels are kept apart from it).
+// The surface itself. Its fields are surface.cpp's: declared there, but for
+// the few that writePixel reaches inline (surface_inner above, which no other
+// code uses). A surface is held by value all the same; its 640 KiB of pixels
+// are kept apart from it.
 class DisplaySurface {
 public:
     DisplaySurface();
