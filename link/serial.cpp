@@ -3,7 +3,6 @@
 // bounded writes, closing. What speaks to the device is in the system's own
 // file (link/serial_system.h).
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "link/port_spec.h"
 #include "link/serial_system.h"
 #include "link/serial_testing.h"
+#include "platform/deadline.h"
 #include "platform/timings.h"
 
 // The one bound on a write, for both systems (its reasons: platform/timings.h).
@@ -23,10 +23,7 @@ std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(ms, floorMs));
 }
 
-int millisecondsLeft(SerialClock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialClock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
+int millisecondsLeft(SerialClock::time_point deadline) { return millisecondsUntil(deadline); }
 
 namespace {
 

@@ -45,6 +45,18 @@ constexpr seconds showWait{1};
 // window system's own is left to end by itself, so the program can end.
 constexpr seconds stopWait{2};
 
+// A wait for events never lasts longer than this, whatever a deadline says:
+// the time-out handed to the window system stays far from the ends of its
+// range (and from Windows's INFINITE).
+constexpr milliseconds longestWait{1000};
+
+// ---- the beep (display/beep_sdl.cpp) ----------------------------------------
+
+// After the last sample of a tone has been handed to the sound device, the
+// device's own buffer may still be playing: it is closed only this much
+// later, so the end of the tone is never cut off.
+constexpr milliseconds beepCloseMargin{150};
+
 // ---- the serial link (link/serial.cpp) ------------------------------------
 
 // A write may take this many times its bytes' time on the wire: the driver
