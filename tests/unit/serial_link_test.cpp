@@ -119,6 +119,7 @@ struct SerialLinkShared : ::testing::Test {
         port = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
     }
+    void TearDown() override { closeLink(link); }
 };
 
 TEST_F(SerialLinkShared, EachWriteGetsItsBoundAndTheLinksWakeUp) {
@@ -169,6 +170,7 @@ TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        closeLink(link);  // the fixture's, or the last case's
         port = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         for (const Step& step : c.steps) {
@@ -240,6 +242,7 @@ TEST_F(SerialLinkShared, ClosingWaitsShortlyForTheQueueThenDiscardsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        closeLink(link);  // the fixture's
         port = FakePort{};
         port.queued = c.queued;
         port.drainsPerCheck = c.drainsPerCheck;
