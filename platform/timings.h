@@ -74,4 +74,16 @@ constexpr milliseconds writeBoundFloor{1000};
 // by then is discarded instead, and the end comes within half a second.
 constexpr milliseconds closingDrain{250};
 
+// While it waits, closing asks for what is still queued this often: a port
+// that has drained is let go within this time of its last byte, and the few
+// questions cost nothing worth counting.
+constexpr milliseconds drainCheck{10};
+
+// How long a write given up on may take to come back from the driver once
+// cancelled (Windows, link/serial_win32.cpp). A cancel normally comes back at
+// once; a driver that holds it longer keeps the request, which then outlives
+// the write, so that neither the next message nor the program's end waits on
+// that driver for more than this.
+constexpr milliseconds cancelBound{1000};
+
 }  // namespace timings
