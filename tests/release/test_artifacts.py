@@ -39,6 +39,7 @@ import calendar
 import gzip
 import hashlib
 import io
+import math
 import os
 import re
 import shutil
@@ -769,6 +770,28 @@ class WindowsInstaller(unittest.TestCase):
         self.assertEqual(place.shortcuts(), {})
         self.assertIsNone(place.entry())
         harness.wait_until(lambda: place.files() is None, CLEANUP_DEADLINE, "the folder to go")
+
+    def test_the_pages_picture_is_the_colour_field(self):
+        # The last page's picture, 164 x 314 as the pages show it: the hue
+        # once across, full brightness at the top falling to row 40 of the
+        # field at the bottom (never black), a 24-bit bitmap.
+        inside = scratch(self, "huelink-release-picture-")
+        harness.run(["7z", "x", "-y", "-o" + inside, artifact(SETUP), "$PLUGINSDIR/modern-wizard.bmp"], timeout=120)
+        with open(os.path.join(inside, "$PLUGINSDIR", "modern-wizard.bmp"), "rb") as f:
+            bmp = f.read()
+        self.assertEqual(bmp[:2], b"BM")
+        offset, = struct.unpack_from("<I", bmp, 10)
+        width, height, planes, bits, compression = struct.unpack_from("<iiHHI", bmp, 18)
+        self.assertEqual((width, height, planes, bits, compression), (164, 314, 1, 24, 0))
+        stride = width * 3  # 492: whole 32-bit words already
+        self.assertEqual(len(bmp), offset + stride * height)
+        for y in range(height):
+            row = 255 - math.floor(255 - y / (height - 1) * (255 - 40) + 0.5)
+            at = offset + (height - 1 - y) * stride  # bottom row first
+            for x in range(width):
+                column = int((x + 0.5) * fm.WIDTH / width)
+                blue, green, red = bmp[at + 3 * x:at + 3 * x + 3]
+                self.assertEqual((red, green, blue), fm.field_colour(column, row), (x, y))
 
     def test_an_install_that_cannot_replace_the_program_fails(self):
         # As when huelink.exe runs on Windows: a folder in its place, which no
