@@ -284,6 +284,16 @@ class DebianPackageCases:
         self.assertIn('<release version="%s"' % VERSION, metainfo)
         self.assertIn("<launchable type=\"desktop-id\">%s</launchable>" % desktop[0], metainfo)
 
+    def test_lintian_finds_no_file_call_without_large_file_support(self):
+        """On a 32-bit machine a program built without 64-bit file offsets
+        calls the C library's 32-bit stat, open and readdir, which fail on
+        large inode numbers; lintian names it (an experimental tag, shown
+        only when asked for)."""
+        tag = "binary-file-built-without-LFS-support"
+        found = harness.run(["lintian", "--display-experimental", "--tags", tag, artifact(self.MACHINE.deb)],
+                            timeout=300).stdout.decode()
+        self.assertNotIn(tag, found)
+
     def test_a_readme_for_users_and_the_sketch_with_its_own(self):
         root = self.extracted()
         with gzip.open(os.path.join(root, "usr/share/doc/huelink/README.gz"), "rt") as f:
