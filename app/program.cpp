@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/paths.h"
+#include "app/port_listing.h"
+#include "app/port_outlook_system.h"
 #include "app/settings_place.h"
 #include "display/surface.h"
 #include "field/field_drawing.h"
@@ -17,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "platform/timings.h"
+#include "platform/utf8.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -47,9 +51,19 @@ constexpr int windowIconSize = 64;
 void openWindowOrExit(const std::string& title) {
     std::string why;
     if (openDisplay(surface, title, drawIcon(windowIconSize), why) == 0) return;
-    std::fprintf(stderr, "huelink: cannot open a window: %s\n", why.c_str());
+    std::fprintf(stderr, "huelink: cannot open a window: %s\n", printable(why).c_str());
     stopSignalWatch();
     std::exit(1);
+}
+
+// A built-in serial port opens without complaint, and the board then never
+// hears a colour: when the settings name one by the count while a USB board
+// is plugged in, standard error says which number the board is.
+void sayWhereTheBoardIs(const SettingsPlace& place, const std::string& portSpec) {
+    std::optional<PortSettings> settings = interpretPortSpec(portSpec);
+    if (!settings) return;
+    std::string hint = builtInPortHint(portsAtStart(place.folder), settings->portNumber);
+    if (!hint.empty()) std::fprintf(stderr, "huelink: %s\n", hint.c_str());
 }
 
 // The settings file is read, and the comN links are looked for, in the
@@ -62,9 +76,14 @@ void openLinkOrReport(const SettingsPlace& place) {
     std::string settingsLine = place.hasFile ? readSettingsLine(settingsPath(place.folder)) : std::string();
     std::string portSpec = withPortSpecSuffix(settingsLine);
     std::string why;
-    if (openLink(portSpec, place.folder, serialLink, &why) == 0) return;
+    if (openLink(portSpec, place.folder, serialLink, &why) == 0) {
+        sayWhereTheBoardIs(place, portSpec);
+        return;
+    }
     if (wakeUpRaised(serialLink.wakeUp)) endProgram(0);
-    std::fprintf(stderr, "huelink: %s\nhuelink: %s\n", settingsSource(place).c_str(), why.c_str());
+    std::fprintf(stderr, "huelink: %s\nhuelink: %s\n", printable(settingsSource(place)).c_str(),
+                 printable(why).c_str());
+    sayWhereTheBoardIs(place, portSpec);
     reportLinkFailure(surface, portSpec);
     endProgram(0);
 }

@@ -317,6 +317,26 @@ void setWindowIcon(SDL_Window* window, const RgbaImage& icon) {
     SDL_FreeSurface(surface);
 }
 
+// Whether the environment names no desktop display at all: started from a
+// text console, a plain ssh session or a service, not from a desktop.
+bool noDisplayNamed() {
+    auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    return unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
+
+// Why SDL could not start, in words a user knows when nothing names a
+// display (SDL's own words then list only the drivers it tried: "x11,KMSDRM
+// not available"), with SDL's words after them.
+std::string startFailure(const std::string& sdlWhy) {
+    if (!noDisplayNamed()) return sdlWhy;
+    return "no display found: DISPLAY and WAYLAND_DISPLAY are not set, so there is no desktop to show the window "
+           "on (start huelink from the desktop, or over ssh -X) (SDL: " +
+           sdlWhy + ")";
+}
+
 // SDL, the window, its cursor; "" on success, else SDL's reason, with
 // everything made so far undone.
 std::string openWindow(SystemWindow& w, const std::string& title) {
@@ -325,7 +345,7 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     if (drivers.empty()) return "SDL has no video driver that shows a window";
     setHints(drivers);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::string why = SDL_GetError();
+        std::string why = startFailure(SDL_GetError());
         SDL_Quit();
         return why;
     }

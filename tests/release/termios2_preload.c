@@ -100,11 +100,7 @@ static int setSettings2(int fd, unsigned long request, const struct termios2* se
     return (int)realIoctl(fd, request, &plain);
 }
 
-int ioctl(int fd, unsigned long request, ...) {
-    va_list rest;
-    va_start(rest, request);
-    void* argument = va_arg(rest, void*);
-    va_end(rest);
+static int anyIoctl(int fd, unsigned long request, void* argument) {
     switch (request) {
         case TCGETS2: return getSettings2(fd, argument);
         case TCSETS2: return setSettings2(fd, TCSETS, argument);
@@ -112,4 +108,23 @@ int ioctl(int fd, unsigned long request, ...) {
         case TCSETSF2: return setSettings2(fd, TCSETSF, argument);
         default: return (int)realIoctl(fd, request, argument);
     }
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+    va_list rest;
+    va_start(rest, request);
+    void* argument = va_arg(rest, void*);
+    va_end(rest);
+    return anyIoctl(fd, request, argument);
+}
+
+/* The name the C library gives ioctl in a 32-bit program built with 64-bit
+ * time (_TIME_BITS=64, as the armhf build is). The terminal settings carry
+ * no time, so both names do the same. */
+int __ioctl_time64(int fd, unsigned long request, ...) {
+    va_list rest;
+    va_start(rest, request);
+    void* argument = va_arg(rest, void*);
+    va_end(rest);
+    return anyIoctl(fd, request, argument);
 }
