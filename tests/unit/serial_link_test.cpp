@@ -46,6 +46,8 @@ struct FakePort {
     bool discarded = false;        // discardSerialOutput came
     bool discardedFirst = false;   // and came before the close
     bool closed = false;
+    int interruptions = 0;  // how many opens to come a signal cuts short (EINTR)
+    int opens = 0;          // the opens that came, under blockingOpen.lock
 };
 FakePort port;
 BlockingOpen blockingOpen;
@@ -66,9 +68,16 @@ SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& f
         // Notified under the lock: once the test sees the change it may end,
         // and the condition with it.
         std::unique_lock<std::mutex> hold(blockingOpen.lock);
+        ++port.opens;
+        blockingOpen.changed.notify_all();
         blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
         blockingOpen.returned = true;
         blockingOpen.changed.notify_all();
+        if (port.interruptions > 0) {
+            --port.interruptions;
+            failure = {OpenFault::interrupted, {}};
+            return nullptr;
+        }
     }
     if (port.openFailure.fault == OpenFault::none) return new SerialDevice{7};
     failure = port.openFailure;
@@ -330,6 +339,39 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     hold.unlock();
     releaseWakeUp(link.wakeUp);
     blockingOpen.blocks = false;
+}
+
+// A stop and continue of the program (SIGSTOP, SIGCONT) fails an open that
+// waits in the system with EINTR: the open is tried again, for as long as
+// the program is not to end.
+TEST(SerialLinkInterruptedOpen, IsTriedAgainUntilItComesBack) {
+    port = FakePort{};
+    port.interruptions = 2;
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    EXPECT_EQ(openLink(portSpec, "", link), 0);
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(port.opens, 3);
+    closeLink(link);
+    releaseWakeUp(link.wakeUp);
+}
+
+// Asked to end before the open starts (a key while the window showed): no
+// open starts, since it would raise DTR and reset the board for nothing.
+TEST(SerialLinkEndingFirst, StartsNoOpen) {
+    port = FakePort{};
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    raiseWakeUp(link.wakeUp);
+    std::string why;
+    EXPECT_NE(openLink(portSpec, "", link, &why), 0);
+    EXPECT_EQ(why, "the open of fake3 was given up: the program is ending");
+    EXPECT_FALSE(link.isOpen());
+    // A helper thread, had one started, reaches the fake's open within this.
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    EXPECT_FALSE(blockingOpen.changed.wait_for(hold, 500ms, [] { return port.opens > 0; })) << "an open started";
+    hold.unlock();
+    releaseWakeUp(link.wakeUp);
 }
 
 // An open that does not block is not held up by a wake-up that stays low.
