@@ -16,6 +16,7 @@
 #include "link/report.h"
 #include "link/serial.h"
 #include "link/settings.h"
+#include "platform/abrupt_end.h"
 #include "platform/give_way.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
@@ -41,14 +42,14 @@ void say(const std::string& line) { std::fprintf(stderr, "huelink: %s\n", printa
 // instead of holding the end up for as long as its bound. The signals are
 // watched from the very start; one that comes before the window exists
 // still ends the program through the key check once it runs. An end that
-// runs no close of ours (Xlib's exit when the display goes away, on the
-// display thread) still clears the port's exclusive mark at exit, or the
-// mark would outlive the program.
+// runs no close of ours (the display gone from under the program, on the
+// display thread) still clears the port's exclusive mark, or the mark would
+// outlive the program.
 void watchForTheEnd() {
     serialLink.wakeUp = makeWakeUp();
     setKeyQueuedCallback(surface, [] { raiseWakeUp(serialLink.wakeUp); });
     startSignalWatch([] { queueCloseEntry(surface); });
-    std::atexit(releasePortsInHaste);
+    onAbruptEnd(releasePortsInHaste);
 }
 
 // The window's icon, drawn from the field as the desktop's icon files are,

@@ -43,6 +43,7 @@
 #include "display/keys.h"
 #include "display/scale.h"
 #include "display/window_system.h"
+#include "platform/abrupt_end.h"
 #include "platform/utf8.h"
 #include "platform/wake_up.h"
 
@@ -369,11 +370,12 @@ Display* xConnection(SDL_Window* window) {
 // Xlib ends the process with exit(1) when the X connection breaks (the X
 // server ended, xkill) and when the server refuses a request (a window that
 // another program destroyed), after lines of its own that quote the server
-// raw. These handlers say it in one line of the program's and end the same
-// way: through exit(), whose handlers let go of what would outlive the
-// program (the serial port's exclusive mark, app/program.cpp). Xlib calls
-// them on the display thread, the only one that uses the connection; the
-// program thread may be anywhere meanwhile, so they touch nothing of its.
+// raw. These handlers say it in one line of the program's and end with the
+// same status through endAbruptly (platform/abrupt_end.h), which first lets
+// go of what would outlive the program (the serial port's exclusive mark,
+// app/program.cpp). Xlib calls them on the display thread, the only one
+// that uses the connection; the program thread may be anywhere meanwhile,
+// so nothing of its is destroyed under it.
 // The functions are Xlib's own, from the copy SDL brought in: the program
 // links SDL alone, so that the portable build needs nothing more.
 
@@ -385,7 +387,7 @@ int onConnectionLost(Display* display) {
                  "huelink: the connection to the X display %s was lost (the X server ended, or it closed the "
                  "program's connection)\n",
                  printable(DisplayString(display)).c_str());
-    std::exit(1);
+    endAbruptly(1);
 }
 
 int onRequestRefused(Display* display, XErrorEvent* error) {
@@ -395,7 +397,7 @@ int onRequestRefused(Display* display, XErrorEvent* error) {
                  "huelink: the X display refused a request (%s); the window may have been destroyed by another "
                  "program\n",
                  printable(text).c_str());
-    std::exit(1);
+    endAbruptly(1);
 }
 
 template <class Function>

@@ -71,7 +71,7 @@ void sendKeptBytes(SerialLink& link);
 // otherwise outlive the program for as long as another program keeps the
 // device open, and refuse every user but root), and nothing else: the exit
 // that follows closes the devices. Safe from any thread while the program
-// thread uses the link, as from exit() on the display thread when the
+// thread uses the link, as from an abrupt end on the display thread when the
 // display has gone. Implemented by each system's own file, which alone
 // knows the mark; Windows keeps none beyond a handle, so there it does
 // nothing.
