@@ -126,27 +126,47 @@ def process_state(pid):
 
 
 class InterruptedOpenTest(unittest.TestCase):
-    def test_an_open_that_a_stop_and_continue_interrupts_is_tried_again(self):
-        # The port's open blocks in the kernel (a FUSE file of the rig's
-        # own); stopping the program (Ctrl-Z, SIGSTOP) and continuing it
-        # fails that open with EINTR, which is no reason to give up the port.
+    def start_on_blocking_port(self):
         device = BlockingDevice()
         self.addCleanup(device.close)
-        s = LinkSession(self, b"COM3:9600\n", device.path)
-        win = s.window()
-        device.wait_opening()
-        s.program.signal(signal.SIGSTOP)
-        harness.wait_until(lambda: process_state(s.program.pid) == "T", what="the program to stop")
-        s.program.signal(signal.SIGCONT)
-        device.wait_opening(2)  # tried again, and held again
-        self.assertTrue(s.program.running())
-        self.assertEqual(s.program.stderr(), b"")
-        # An ending asked for now still gives the open up at once.
-        asked = time.monotonic()
-        win.key("q")
-        self.assertEqual(s.program.wait_exit(), 0)
-        self.assertLess(time.monotonic() - asked, QUICK_END)
-        self.assertEqual(s.program.stderr(), b"")
+        program, win = started(self, b"COM3:9600\n", {"com3": ("symlink", device.path)})
+        folder = program.folder
+        return device, program, win, " Error opening COM3:", (READ % folder,
+                                                               "cannot open %s/com3: not a serial port" % folder)
+
+    def start_on_blocking_settings(self):
+        # $XDG_CONFIG_HOME/huelink/huelink.ini on a file system that hangs.
+        # Its line names no port, so that what it says shows it was read.
+        device = BlockingDevice(name="huelink.ini", mount_name="huelink", content=b"LPT1:9600\n")
+        self.addCleanup(device.close)
+        program, win = started(self, None, {}, {"XDG_CONFIG_HOME": device.folder})
+        return device, program, win, " Error opening LPT1:", (READ % device.mountpoint,
+                                                               NOT_THE_FORM + "it does not begin with COM")
+
+    def test_an_open_that_a_stop_and_continue_interrupts_is_tried_again(self):
+        # The open blocks in the kernel (a FUSE file of the rig's own);
+        # stopping the program (Ctrl-Z, SIGSTOP) and continuing it fails that
+        # open with EINTR, which is no reason to give up the port, nor to
+        # take the settings file for an empty one. Once the file opens after
+        # all, the program goes on with it (neither is a port: the report
+        # says why).
+        for name, start in (("the port", InterruptedOpenTest.start_on_blocking_port),
+                            ("huelink.ini", InterruptedOpenTest.start_on_blocking_settings)):
+            with self.subTest(name):
+                device, program, win, first_line, why = start(self)
+                device.wait_opening()
+                program.signal(signal.SIGSTOP)
+                harness.wait_until(lambda: process_state(program.pid) == "T", what="the program to stop")
+                program.signal(signal.SIGCONT)
+                device.wait_opening(2)  # tried again, and held again
+                self.assertTrue(program.running())
+                self.assertEqual(program.stderr(), b"")
+                device.let_open()
+                wait_report(win, first_line)
+                self.assertEqual(said(program), why)
+                win.key("q")
+                self.assertEqual(program.wait_exit(), 0)
+                self.doCleanups()
 
 
 def exclusive_mark(fd):

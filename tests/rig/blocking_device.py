@@ -16,7 +16,7 @@ root, as CI does).
     device = BlockingDevice()          # mounted in a fresh folder
     device.path                        # the file whose open blocks
     device.wait_opening()              # until a program's open() is held
-    device.let_open()                  # answer the held open after all
+    device.let_open()                  # answer the held open after all, and later ones
     device.close()                     # a held open fails; unmounted
 
 A hung network or FUSE file system does the same to an ordinary file, in
@@ -69,6 +69,7 @@ class BlockingDevice:
         self._held = []  # unique ids of opens (or reads) not answered
         self._reads = {}  # unique id of a held read: (offset, size)
         self._reads_let = False
+        self._opens_let = False
         self.fd = os.open("/dev/fuse", os.O_RDWR | os.O_CLOEXEC)
         try:
             mounted = subprocess.run(["mount", "-t", "fuse", "-o",
@@ -106,16 +107,17 @@ class BlockingDevice:
         if opcode == FUSE_OPEN and node == PORT:
             with self._opening:
                 self.opens += 1
-                if self._hold == "open":
+                held = self._hold == "open" and not self._opens_let
+                if held:
                     self._held.append(unique)
                 self._opening.notify_all()
-            if self._hold == "open":
+            if held:
                 return None
             return self._reply(unique, body=struct.pack("<QII", 0, FOPEN_DIRECT_IO, 0))
         if opcode == FUSE_READ:
             offset, size = READ_IN.unpack_from(body)[1:]
             with self._opening:
-                if not self._reads_let:
+                if self._hold == "read" and not self._reads_let:
                     self._held.append(unique)
                     self._reads[unique] = (offset, size)
                     self._opening.notify_all()
@@ -171,9 +173,9 @@ class BlockingDevice:
             self._reply(unique, body=self._content[offset:offset + size])
 
     def let_open(self):
-        """Answers the held opens: they succeed."""
+        """Answers the held opens, and every open from now on: they succeed."""
         with self._opening:
-            held, self._held = self._held, []
+            held, self._held, self._opens_let = self._held, [], True
         for unique in held:
             self._reply(unique, body=struct.pack("<QII", 0, 0, 0))
 
