@@ -25,11 +25,13 @@
 // scaling, which may smooth.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -41,6 +43,8 @@
 #include "display/keys.h"
 #include "display/scale.h"
 #include "display/window_system.h"
+#include "platform/abrupt_end.h"
+#include "platform/utf8.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -381,12 +385,65 @@ Display* xConnection(SDL_Window* window) {
     return info.info.x11.display;
 }
 
+// ---- the X display going away ------------------------------------------------
+//
+// Xlib ends the process with exit(1) when the X connection breaks (the X
+// server ended, xkill) and when the server refuses a request (a window that
+// another program destroyed), after lines of its own that quote the server
+// raw. These handlers say it in one line of the program's and end with the
+// same status through endAbruptly (platform/abrupt_end.h), which first lets
+// go of what would outlive the program (the serial port's exclusive mark,
+// app/program.cpp). Xlib calls them on the display thread, the only one
+// that uses the connection; the program thread may be anywhere meanwhile,
+// so nothing of its is destroyed under it.
+// The functions are Xlib's own, from the copy SDL brought in: the program
+// links SDL alone, so that the portable build needs nothing more.
+
+using XlibErrorText = int (*)(Display*, int, char*, int);
+XlibErrorText xlibErrorText = nullptr;
+
+int onConnectionLost(Display* display) {
+    std::fprintf(stderr,
+                 "huelink: the connection to the X display %s was lost (the X server ended, or it closed the "
+                 "program's connection)\n",
+                 printable(DisplayString(display)).c_str());
+    endAbruptly(1);
+}
+
+int onRequestRefused(Display* display, XErrorEvent* error) {
+    char text[256] = "";
+    if (xlibErrorText != nullptr) xlibErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr,
+                 "huelink: the X display refused a request (%s); the window may have been destroyed by another "
+                 "program\n",
+                 printable(text).c_str());
+    endAbruptly(1);
+}
+
+template <class Function>
+Function xlibFunction(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+// Once the window exists: SDL has installed handlers of its own by then,
+// and those it sets for a moment around calls it expects to fail put these
+// back afterwards.
+void takeOverXlibErrors() {
+    xlibErrorText = xlibFunction<XlibErrorText>("XGetErrorText");
+    if (auto setIoHandler = xlibFunction<XIOErrorHandler (*)(XIOErrorHandler)>("XSetIOErrorHandler"))
+        setIoHandler(onConnectionLost);
+    if (auto setHandler = xlibFunction<XErrorHandler (*)(XErrorHandler)>("XSetErrorHandler"))
+        setHandler(onRequestRefused);
+}
+
 // Whether the thread waits by itself (on X11) rather than in SDL's wait.
 bool ownWait(const SystemWindow& w) { return w.wake.handle >= 0; }
 
 void startOwnWait(SystemWindow& w) {
     w.xDisplay = xConnection(w.window);
-    if (w.xDisplay != nullptr) w.wake = makeWakeUp();
+    if (w.xDisplay == nullptr) return;
+    w.wake = makeWakeUp();
+    takeOverXlibErrors();
 }
 
 // One event from SDL's queue, once SDL has taken in what the window system

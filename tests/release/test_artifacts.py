@@ -34,7 +34,6 @@ tools/setup --release-tests installs what it needs.
 """
 
 import argparse
-import atexit
 import calendar
 import gzip
 import hashlib
@@ -85,39 +84,26 @@ SETUP = "huelink-%s-windows-x86_64-setup.exe" % VERSION
 class Linux:
     """One Linux machine the packages are made for: Debian's name for it,
     the tarball's, the program's dynamic loader, the machine readelf names,
-    and, for an Arm one, the triple of Debian's cross compiler for it and
-    the qemu user-mode emulator that runs its programs here, taking their
-    libraries from the multiarch folders."""
+    and, for an Arm one, the qemu user-mode emulator that runs its programs
+    here, taking their libraries from the multiarch folders. Debian 12's qemu
+    (7.2) lacks the terminal calls TCGETS2 and TCSETS2, as some systems do:
+    the program then sets its port's standard speeds through plain termios,
+    so it runs there as it is."""
 
-    def __init__(self, debian, tarball, loader, machine, triple=None, emulator=None):
+    def __init__(self, debian, tarball, loader, machine, emulator=None):
         self.debian, self.loader, self.machine = debian, loader, machine
-        self.triple, self.emulator = triple, emulator
+        self.emulator = emulator
         self.deb = "huelink_%s_%s.deb" % (VERSION, debian)
         self.tarball_machine = tarball
         self.tarball = "huelink-%s-linux-%s.tar.gz" % (VERSION, tarball)
-        self._preload = None
-
-    def termios2_preload(self):
-        """termios2_preload.c built for this machine, once: the terminal
-        calls that Debian 12's qemu lacks and every kernel has (see there)."""
-        if self._preload is None:
-            folder = _mkdtemp("huelink-release-preload-")
-            atexit.register(_rmtree, folder)
-            library = os.path.join(folder, "termios2_preload.so")
-            harness.run([self.triple + "-gcc", "-shared", "-fPIC", "-O2", "-o", library,
-                         os.path.join(_HERE, "termios2_preload.c")], timeout=120)
-            self._preload = library
-        return self._preload
 
     def command(self, program):
-        if not self.emulator:
-            return [program]
-        return [self.emulator, "-E", "LD_PRELOAD=" + self.termios2_preload(), program]
+        return [self.emulator, program] if self.emulator else [program]
 
 
 PC = Linux("amd64", "x86_64", "ld-linux-x86-64.so.2", "Advanced Micro Devices X86-64")
-ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "aarch64-linux-gnu", "qemu-aarch64-static")
-ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "arm-linux-gnueabihf", "qemu-arm-static")
+ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "qemu-aarch64-static")
+ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "qemu-arm-static")
 LINUX = (PC, ARM64, ARMHF)
 PACKAGES = sorted([m.deb for m in LINUX] + [m.tarball for m in LINUX] + [ZIP, SETUP])
 
@@ -1071,7 +1057,7 @@ def main():
     missing = [n for n in PACKAGES + ["SHA256SUMS"] if not os.path.exists(artifact(n))]
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
-    needed = [m.emulator for m in LINUX if m.emulator] + [m.triple + "-gcc" for m in LINUX if m.triple]
+    needed = [m.emulator for m in LINUX if m.emulator]
     tools = [t for t in needed + ["wine", "Xvfb", "osslsigncode", "openssl", "7z"] if not shutil.which(t)]
     if tools:
         sys.exit("%s: no %s here; tools/setup --release-tests installs them" % (sys.argv[0], ", ".join(tools)))
