@@ -97,7 +97,7 @@ class ReplugTest(unittest.TestCase):
                 if n % 2:
                     # A pick while the board is away: shown, never sent,
                     # neither now nor once it is back.
-                    self.wait_readout(win, (300 + n, 40))
+                    self.wait_readout_after_click(win, (300 + n, 40))
                 time.sleep(away)
                 port = board.plug()
                 said = self.wait_said(program, 2 * n + 2, "the port being back")

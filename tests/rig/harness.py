@@ -462,16 +462,19 @@ class PluggedBoard:
     board; `port` is its PtyPort while plugged in, None while away.
 
     unplug() closes the master and the rig's own slave descriptor, which
-    leaves the program's descriptor hung up, as a USB unplug does. plug()
-    makes a new pseudo-terminal and re-points the link at it in one step
-    (the link is never missing, as udev replaces its links); repoint(path)
-    points the link at any other device."""
+    leaves the program's descriptor hung up, as a USB unplug does, and
+    leaves the link dangling, as udev removes a board's /dev/serial/by-id
+    name (the freed /dev/pts number is soon another pseudo-terminal's).
+    plug() makes a new pseudo-terminal and re-points the link at it in one
+    step; repoint(path) points the link at any other device."""
 
     def __init__(self, link_path, port=None):
         self.link_path, self.port = link_path, port
 
     def unplug(self):
         if self.port:
+            if os.path.isdir(os.path.dirname(self.link_path)):
+                self.repoint(self.link_path + ".unplugged")
             self.port.close()
             self.port = None
 

@@ -46,6 +46,12 @@ struct FakePort {
     bool discarded = false;        // discardSerialOutput came
     bool discardedFirst = false;   // and came before the close
     bool closed = false;
+    std::string device = "fake3";   // what port 3 is found as now
+    std::string goneOnWrite;        // set: writes find the device gone, for this reason,
+    std::size_t goneFromWrite = 0;  // from this write on (counted in `writes`)
+    std::string hungUp;             // set: the system says the open device has gone
+    int opens = 0;                  // opens tried
+    std::string opened;             // the device of the last open tried
 };
 FakePort port;
 BlockingOpen blockingOpen;
@@ -58,10 +64,12 @@ struct SerialDevice {
 };
 
 std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
-    return "fake" + std::to_string(portNumber);
+    return portNumber == 3 ? port.device : "fake" + std::to_string(portNumber);
 }
 
-SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
+SerialDevice* openSerialDevice(const std::string& device, std::uint32_t, OpenFailure& failure) {
+    ++port.opens;
+    port.opened = device;
     {
         // Notified under the lock: once the test sees the change it may end,
         // and the condition with it.
@@ -78,9 +86,13 @@ SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& f
 std::string permissionAdvice() { return "; join the group"; }
 
 std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay) {
+                              const WakeUp& giveWay, std::string& gone) {
     auto bound = std::chrono::round<std::chrono::milliseconds>(deadline - SerialClock::now());
     port.writes.push_back({std::string(bytes), bound, giveWay.handle});
+    if (!port.goneOnWrite.empty() && port.writes.size() > port.goneFromWrite) {
+        gone = port.goneOnWrite;
+        return 0;
+    }
     std::size_t taken = bytes.size();
     if (!port.room.empty()) {
         taken = std::min(taken, port.room.front());
@@ -89,6 +101,8 @@ std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock
     port.wire += bytes.substr(0, taken);
     return taken;
 }
+
+std::string serialDeviceGone(SerialDevice&) { return port.hungUp; }
 
 std::size_t queuedSerialOutput(SerialDevice&) {
     std::size_t left = port.queued;
@@ -330,6 +344,167 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     hold.unlock();
     releaseWakeUp(link.wakeUp);
     blockingOpen.blocks = false;
+}
+
+// ---- the device going away and coming back ------------------------------
+
+// Passes at the program's pace from `now` on until a try of the port that
+// is under way has come back; the time then.
+SerialClock::time_point passUntilTried(SerialLink& link, SerialClock::time_point now) {
+    tendLink(link, now);
+    for (int i = 0; i < 1000 && link.retry; ++i) {
+        std::this_thread::sleep_for(1ms);
+        tendLink(link, now);
+    }
+    EXPECT_FALSE(link.retry) << "the try did not come back";
+    return now;
+}
+
+const std::string goneLine =
+    "fake3 went away: Input/output error; picks are not sent until it is back (plug the board in again)";
+
+struct SerialLinkAway : ::testing::Test {
+    SerialLink link;
+    SerialClock::time_point start = SerialClock::now();
+    void SetUp() override {
+        port = FakePort{};
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
+    }
+    void TearDown() override { closeLink(link); }
+};
+
+// However the device is found gone (by a write of the text, of its line
+// feed, of a rest kept from before, or by the pass's look at the device), it
+// is closed at once, nothing of the message is kept for the next device, and
+// the user is told once; picks while it is away start no message.
+TEST_F(SerialLinkAway, AGoneDeviceIsClosedAtOnceWithNothingKept) {
+    struct Case {
+        const char* name;
+        bool restKept;         // a message cut short before, its rest kept
+        std::size_t goneFrom;  // the step's first write that finds it gone
+        const char* pick;      // the step: a pick, or nullptr for a pass
+        bool byLook;           // found by the pass's look at the device instead
+    };
+    const Case cases[] = {
+        {"the text's write", false, 0, "63,64,253", false},
+        {"the line feed's write", false, 1, "63,64,253", false},
+        {"a rest kept from before, at the next pick", true, 0, "1,2,3", false},
+        {"a rest kept from before, at a pass", true, 0, nullptr, false},
+        {"the pass's look at the device", true, 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        port = FakePort{};
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
+        if (c.restKept) {
+            port.room = {3};
+            sendColourMessage(link, "146,0,158");
+            ASSERT_FALSE(link.kept.empty());
+        }
+        if (c.byLook) {
+            port.hungUp = "Input/output error";
+            tendLink(link, start);
+        } else {
+            port.goneOnWrite = "Input/output error";
+            port.goneFromWrite = port.writes.size() + c.goneFrom;
+            if (c.pick != nullptr)
+                sendColourMessage(link, c.pick);
+            else
+                sendKeptBytes(link);
+        }
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_TRUE(port.closed);
+        EXPECT_FALSE(port.discarded) << "a gone device has nothing to discard";
+        EXPECT_TRUE(link.kept.empty());
+        EXPECT_EQ(takeLinkNews(link), goneLine);
+        EXPECT_EQ(takeLinkNews(link), "") << "said once";
+        std::size_t writes = port.writes.size();
+        sendColourMessage(link, "7,8,9");
+        sendKeptBytes(link);
+        EXPECT_EQ(port.writes.size(), writes) << "a pick while away wrote";
+        closeLink(link);
+    }
+}
+
+// The port is tried again at once, then once per interval while it stays
+// away, never while a try is under way; the device that opens takes the
+// next pick, whole, and nothing from before.
+TEST_F(SerialLinkAway, ItIsTriedAgainAtAModestRateAndTheNextPickGoesToItWhole) {
+    port.room = {4};
+    sendColourMessage(link, "146,0,158");
+    port.goneOnWrite = "Input/output error";
+    sendKeptBytes(link);
+    ASSERT_EQ(takeLinkNews(link), goneLine);
+    port.goneOnWrite.clear();
+    port.openFailure = {OpenFault::noSuchDevice, {}};
+    int opens = port.opens;
+
+    SerialClock::time_point now = passUntilTried(link, start + 1ms);
+    EXPECT_EQ(port.opens, opens + 1) << "tried at once";
+    for (auto later : {100ms, 500ms, 900ms}) {
+        tendLink(link, now + later);
+        EXPECT_EQ(port.opens, opens + 1) << "tried again after " << later.count() << " ms";
+    }
+    now = passUntilTried(link, now + 1000ms);
+    EXPECT_EQ(port.opens, opens + 2);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(takeLinkNews(link), "") << "a failed try says nothing";
+
+    // Plugged back in, under the name that port 3 is found as now.
+    port.openFailure = {};
+    port.device = "fake3-again";
+    passUntilTried(link, now + 2000ms);
+    EXPECT_EQ(port.opened, "fake3-again");
+    ASSERT_TRUE(link.isOpen());
+    EXPECT_EQ(takeLinkNews(link), "fake3-again is back; picks are sent again");
+    port.wire.clear();
+    port.writes.clear();
+    sendColourMessage(link, "1,2,3");
+    EXPECT_EQ(port.wire, "1,2,3\n");
+    EXPECT_NEAR(double(port.writes[0].bound.count()), 15000, 100) << "the speed of the settings line again";
+}
+
+// An ending while a try blocks in the system's open: closing gives it up at
+// once, the device it opens later is closed by its helper, and once the end
+// is asked for no new try starts (an open would pulse DTR for nothing).
+TEST_F(SerialLinkAway, AnEndingGivesUpATryThatBlocksAndStartsNoOther) {
+    link.wakeUp = makeWakeUp();
+    port.hungUp = "Input/output error";
+    tendLink(link, start);
+    port.hungUp.clear();
+    blockingOpen.blocks = true;
+    blockingOpen.released = blockingOpen.returned = false;
+    port.closed = false;
+    tendLink(link, start);
+    ASSERT_TRUE(link.retry);
+    raiseWakeUp(link.wakeUp);
+    auto asked = SerialClock::now();
+    closeLink(link);
+    EXPECT_LT(SerialClock::now() - asked, 1s);
+    EXPECT_FALSE(link.retry);
+
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    blockingOpen.released = true;
+    blockingOpen.changed.notify_all();
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return port.closed; }))
+        << "the device that opened after the end was asked for is still held";
+    hold.unlock();
+    blockingOpen.blocks = false;
+
+    SerialLink ending;
+    ending.wakeUp = makeWakeUp();
+    port = FakePort{};
+    ASSERT_EQ(openLink(portSpec, "", ending), 0);
+    port.hungUp = "Input/output error";
+    tendLink(ending, start);
+    raiseWakeUp(ending.wakeUp);
+    int opens = port.opens;
+    tendLink(ending, start + 10s);
+    EXPECT_EQ(port.opens, opens);
+    EXPECT_FALSE(ending.retry);
+    closeLink(ending);
+    releaseWakeUp(ending.wakeUp);
+    releaseWakeUp(link.wakeUp);
 }
 
 // An open that does not block is not held up by a wake-up that stays low.

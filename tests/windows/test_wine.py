@@ -441,7 +441,10 @@ class LinkTest(unittest.TestCase):
                 received.extend(os.read(master, 100))
             return bytes(received) == first
         harness.wait_until(arrived, what="the first message, have %r" % received)
-        # Both ends gone, as when the board is pulled: writes fail from now on.
+        # Both ends gone, as when the board is pulled: writes fail from now on,
+        # and COM3 leads nowhere (the program tries it again meanwhile, and the
+        # pty's number is soon another's).
+        prefix.map_port(3, os.path.join(prefix.path, "no-such-device"))
         os.close(master)
         os.close(slave)
         text = fm.colour_text(fm.field_colour(300, 100))
