@@ -58,8 +58,11 @@ struct WriteRequest {
 // the CH340's driver once the board is unplugged); "the device does not
 // recognize the command" (a removed USB device); "a device attached to the
 // system is not functioning" (a handle that did not survive sleep); the
-// device no longer there, not connected, removed; and a write that the
-// driver aborted (not one of ours cancelled: the caller leaves that out).
+// device no longer there, not connected, removed; "the device is not
+// ready" (what Wine gives once the device behind a COM port has hung up;
+// a port that is not ready takes nothing either, and the try that follows
+// opens it again once it is); and a write that the driver aborted (not one
+// of ours cancelled: the caller leaves that out).
 // ERROR_NO_SUCH_DEVICE (433, "a device which does not exist was specified")
 // is missing from some SDKs' headers, so it is given by its number.
 constexpr DWORD errorNoSuchDevice = 433;
@@ -69,6 +72,7 @@ bool meansGone(DWORD error) {
         case ERROR_INVALID_HANDLE:
         case ERROR_ACCESS_DENIED:
         case ERROR_BAD_COMMAND:
+        case ERROR_NOT_READY:
         case ERROR_GEN_FAILURE:
         case ERROR_DEV_NOT_EXIST:
         case errorNoSuchDevice:
