@@ -1,5 +1,5 @@
-// The serial link's shared operations (link/serial.cpp) over a port of the
-// test's own: what each write is given and what the port takes of it, how
+// The serial link's shared operations (link/serial.cpp) over the fake port
+// (tests/fakes/serial_fake.h): what each write is given and what the port takes of it, how
 // a message the port cuts short is finished, how an open that blocks gives
 // way, and how closing treats output that does not drain, which a
 // pseudo-terminal cannot show (it never reports queued output).
@@ -15,122 +15,18 @@
 
 #include "link/port_spec.h"
 #include "link/serial_system.h"
+#include "tests/fakes/serial_fake.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Write {
-    std::string bytes;
-    std::chrono::milliseconds bound;
-    std::intptr_t giveWay;
-};
-
-// An open that does not come back until the test lets it.
-struct BlockingOpen {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool blocks = false;
-    bool released = false;
-    bool returned = false;
-};
-
-// What the fake port saw, and how much output it holds back.
-struct FakePort {
-    std::vector<Write> writes;
-    std::string wire;              // every byte the port took, in order
-    std::deque<std::size_t> room;  // what each coming write may take; all of it once empty
-    OpenFailure openFailure;       // fault none: the open succeeds
-    std::size_t queued = 0;        // bytes held for sending
-    int drainsPerCheck = 0;        // bytes that go out each time the queue is asked for
-    bool discarded = false;        // discardSerialOutput came
-    bool discardedFirst = false;   // and came before the close
-    bool closed = false;
-    std::string device = "fake3";   // what port 3 is found as now
-    std::string goneOnWrite;        // set: writes find the device gone, for this reason,
-    std::size_t goneFromWrite = 0;  // from this write on (counted in `writes`)
-    std::string hungUp;             // set: the system says the open device has gone
-    int opens = 0;                  // opens tried
-    std::string opened;             // the device of the last open tried
-};
-FakePort port;
-BlockingOpen blockingOpen;
-
-}  // namespace
-
-// The fake's open device: which open it came from.
-struct SerialDevice {
-    int id;
-};
-
-std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
-    return portNumber == 3 ? port.device : "fake" + std::to_string(portNumber);
-}
-
-SerialDevice* openSerialDevice(const std::string& device, std::uint32_t, OpenFailure& failure) {
-    ++port.opens;
-    port.opened = device;
-    {
-        // Notified under the lock: once the test sees the change it may end,
-        // and the condition with it.
-        std::unique_lock<std::mutex> hold(blockingOpen.lock);
-        blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
-        blockingOpen.returned = true;
-        blockingOpen.changed.notify_all();
-    }
-    if (port.openFailure.fault == OpenFault::none) return new SerialDevice{7};
-    failure = port.openFailure;
-    return nullptr;
-}
-
-std::string permissionAdvice() { return "; join the group"; }
-
-std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay, std::string& gone) {
-    auto bound = std::chrono::round<std::chrono::milliseconds>(deadline - SerialClock::now());
-    port.writes.push_back({std::string(bytes), bound, giveWay.handle});
-    if (!port.goneOnWrite.empty() && port.writes.size() > port.goneFromWrite) {
-        gone = port.goneOnWrite;
-        return 0;
-    }
-    std::size_t taken = bytes.size();
-    if (!port.room.empty()) {
-        taken = std::min(taken, port.room.front());
-        port.room.pop_front();
-    }
-    port.wire += bytes.substr(0, taken);
-    return taken;
-}
-
-std::string serialDeviceGone(SerialDevice&) { return port.hungUp; }
-
-std::size_t queuedSerialOutput(SerialDevice&) {
-    std::size_t left = port.queued;
-    port.queued -= std::min<std::size_t>(port.queued, port.drainsPerCheck);
-    return left;
-}
-
-void discardSerialOutput(SerialDevice&) {
-    port.discarded = true;
-    port.discardedFirst = !port.closed;
-    port.queued = 0;
-}
-
-void closeSerialDevice(SerialDevice* device) {
-    delete device;
-    std::lock_guard<std::mutex> hold(blockingOpen.lock);
-    port.closed = true;
-    blockingOpen.changed.notify_all();
-}
-
-namespace {
 
 const std::string portSpec = withPortSpecSuffix("COM3:10");
 
 struct SerialLinkShared : ::testing::Test {
     SerialLink link;
     void SetUp() override {
-        port = FakePort{};
+        fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
     }
     void TearDown() override { closeLink(link); }
@@ -139,15 +35,15 @@ struct SerialLinkShared : ::testing::Test {
 TEST_F(SerialLinkShared, EachWriteGetsItsBoundAndTheLinksWakeUp) {
     link.wakeUp.handle = 42;
     sendColourMessage(link, "63,64,253");
-    ASSERT_EQ(port.writes.size(), 2u);
-    EXPECT_EQ(port.writes[0].bytes, "63,64,253");
-    EXPECT_EQ(port.writes[1].bytes, "\n");
+    ASSERT_EQ(fakePort.writes.size(), 2u);
+    EXPECT_EQ(fakePort.writes[0].bytes, "63,64,253");
+    EXPECT_EQ(fakePort.writes[1].bytes, "\n");
     // Three times the wire time at 10 bit/s: 27 s and 3 s, give or take the
     // time the call took.
-    EXPECT_NEAR(double(port.writes[0].bound.count()), 27000, 100);
-    EXPECT_NEAR(double(port.writes[1].bound.count()), 3000, 100);
-    EXPECT_EQ(port.writes[0].giveWay, 42);
-    EXPECT_EQ(port.writes[1].giveWay, 42);
+    EXPECT_NEAR(double(fakePort.writes[0].bound.count()), 27000, 100);
+    EXPECT_NEAR(double(fakePort.writes[1].bound.count()), 3000, 100);
+    EXPECT_EQ(fakePort.writes[0].giveWay, 42);
+    EXPECT_EQ(fakePort.writes[1].giveWay, 42);
     link.wakeUp.handle = -1;
 }
 
@@ -185,16 +81,16 @@ TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         closeLink(link);  // the fixture's, or the last case's
-        port = FakePort{};
+        fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         for (const Step& step : c.steps) {
-            port.room.assign(step.room.begin(), step.room.end());
+            fakePort.room.assign(step.room.begin(), step.room.end());
             if (step.pick != nullptr)
                 sendColourMessage(link, step.pick);
             else
                 sendKeptBytes(link);
         }
-        EXPECT_EQ(port.wire, c.wire);
+        EXPECT_EQ(fakePort.wire, c.wire);
         EXPECT_TRUE(link.kept.empty());
         closeLink(link);
     }
@@ -204,37 +100,37 @@ TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
 // pass, it gets no wait at all; with nothing kept, a pass writes nothing.
 TEST_F(SerialLinkShared, AKeptRestSharesTheNextTextsBoundAndAPassWaitsForNothing) {
     sendKeptBytes(link);
-    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(fakePort.writes.empty());
 
-    port.room = {2};
+    fakePort.room = {2};
     sendColourMessage(link, "63,64,253");
-    port.writes.clear();
-    port.room = {0};
+    fakePort.writes.clear();
+    fakePort.room = {0};
     sendKeptBytes(link);
-    ASSERT_EQ(port.writes.size(), 1u);
-    EXPECT_EQ(port.writes[0].bytes, ",64,253\n");
-    EXPECT_LE(port.writes[0].bound.count(), 0);
+    ASSERT_EQ(fakePort.writes.size(), 1u);
+    EXPECT_EQ(fakePort.writes[0].bytes, ",64,253\n");
+    EXPECT_LE(fakePort.writes[0].bound.count(), 0);
 
-    port.writes.clear();
+    fakePort.writes.clear();
     sendColourMessage(link, "0,0,0");
-    ASSERT_EQ(port.writes.size(), 3u);
-    EXPECT_EQ(port.writes[0].bytes, ",64,253\n");
-    EXPECT_NEAR(double(port.writes[0].bound.count()), 15000, 100);  // 5 bytes' bound at 10 bit/s
-    EXPECT_LE(port.writes[1].bound, port.writes[0].bound);
-    EXPECT_EQ(port.writes[1].bytes, "0,0,0");
-    EXPECT_EQ(port.wire, "63,64,253\n0,0,0\n");
+    ASSERT_EQ(fakePort.writes.size(), 3u);
+    EXPECT_EQ(fakePort.writes[0].bytes, ",64,253\n");
+    EXPECT_NEAR(double(fakePort.writes[0].bound.count()), 15000, 100);  // 5 bytes' bound at 10 bit/s
+    EXPECT_LE(fakePort.writes[1].bound, fakePort.writes[0].bound);
+    EXPECT_EQ(fakePort.writes[1].bytes, "0,0,0");
+    EXPECT_EQ(fakePort.wire, "63,64,253\n0,0,0\n");
 }
 
 // The board, reset by DTR at the next open, starts clean: what was kept
 // when the link closed never goes out.
 TEST_F(SerialLinkShared, ClosingDropsWhatIsKept) {
-    port.room = {3};
+    fakePort.room = {3};
     sendColourMessage(link, "146,0,158");
     closeLink(link);
     EXPECT_TRUE(link.kept.empty());
     ASSERT_EQ(openLink(portSpec, "", link), 0);
     sendColourMessage(link, "1,2,3");
-    EXPECT_EQ(port.wire,
+    EXPECT_EQ(fakePort.wire,
               "146"
               "1,2,3\n");
 }
@@ -257,17 +153,17 @@ TEST_F(SerialLinkShared, ClosingWaitsShortlyForTheQueueThenDiscardsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         closeLink(link);  // the fixture's
-        port = FakePort{};
-        port.queued = c.queued;
-        port.drainsPerCheck = c.drainsPerCheck;
+        fakePort = FakePort{};
+        fakePort.queued = c.queued;
+        fakePort.drainsPerCheck = c.drainsPerCheck;
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         auto started = SerialClock::now();
         closeLink(link);
         auto took = SerialClock::now() - started;
-        EXPECT_TRUE(port.closed);
+        EXPECT_TRUE(fakePort.closed);
         EXPECT_FALSE(link.isOpen());
-        EXPECT_EQ(port.discarded, c.discarded);
-        EXPECT_EQ(port.discardedFirst, c.discarded) << "discarded only after the close";
+        EXPECT_EQ(fakePort.discarded, c.discarded);
+        EXPECT_EQ(fakePort.discardedFirst, c.discarded) << "discarded only after the close";
         EXPECT_LT(took, 450ms);
     }
 }
@@ -301,8 +197,8 @@ TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settingsLine);
-        port = FakePort{};
-        port.openFailure = c.failure;
+        fakePort = FakePort{};
+        fakePort.openFailure = c.failure;
         SerialLink link;
         std::string why;
         EXPECT_NE(openLink(withPortSpecSuffix(c.settingsLine), "", link, &why), 0);
@@ -315,7 +211,7 @@ TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
 // An open that blocks in the system gives way to the link's wake-up at once;
 // the device it opens later is closed by its helper, not left held.
 TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
-    port = FakePort{};
+    fakePort = FakePort{};
     blockingOpen.blocks = true;
     blockingOpen.released = blockingOpen.returned = false;
     SerialLink link;
@@ -339,7 +235,7 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     EXPECT_FALSE(blockingOpen.returned) << "the open was not blocking";
     blockingOpen.released = true;
     blockingOpen.changed.notify_all();
-    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return port.closed; }))
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
         << "the device that opened after the end was asked for is still held";
     hold.unlock();
     releaseWakeUp(link.wakeUp);
@@ -367,7 +263,7 @@ struct SerialLinkAway : ::testing::Test {
     SerialLink link;
     SerialClock::time_point start = SerialClock::now();
     void SetUp() override {
-        port = FakePort{};
+        fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
     }
     void TearDown() override { closeLink(link); }
@@ -394,34 +290,34 @@ TEST_F(SerialLinkAway, AGoneDeviceIsClosedAtOnceWithNothingKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        port = FakePort{};
+        fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         if (c.restKept) {
-            port.room = {3};
+            fakePort.room = {3};
             sendColourMessage(link, "146,0,158");
             ASSERT_FALSE(link.kept.empty());
         }
         if (c.byLook) {
-            port.hungUp = "Input/output error";
+            fakePort.hungUp = "Input/output error";
             tendLink(link, start);
         } else {
-            port.goneOnWrite = "Input/output error";
-            port.goneFromWrite = port.writes.size() + c.goneFrom;
+            fakePort.goneOnWrite = "Input/output error";
+            fakePort.goneFromWrite = fakePort.writes.size() + c.goneFrom;
             if (c.pick != nullptr)
                 sendColourMessage(link, c.pick);
             else
                 sendKeptBytes(link);
         }
         EXPECT_FALSE(link.isOpen());
-        EXPECT_TRUE(port.closed);
-        EXPECT_FALSE(port.discarded) << "a gone device has nothing to discard";
+        EXPECT_TRUE(fakePort.closed);
+        EXPECT_FALSE(fakePort.discarded) << "a gone device has nothing to discard";
         EXPECT_TRUE(link.kept.empty());
         EXPECT_EQ(takeLinkNews(link), goneLine);
         EXPECT_EQ(takeLinkNews(link), "") << "said once";
-        std::size_t writes = port.writes.size();
+        std::size_t writes = fakePort.writes.size();
         sendColourMessage(link, "7,8,9");
         sendKeptBytes(link);
-        EXPECT_EQ(port.writes.size(), writes) << "a pick while away wrote";
+        EXPECT_EQ(fakePort.writes.size(), writes) << "a pick while away wrote";
         closeLink(link);
     }
 }
@@ -430,38 +326,38 @@ TEST_F(SerialLinkAway, AGoneDeviceIsClosedAtOnceWithNothingKept) {
 // away, never while a try is under way; the device that opens takes the
 // next pick, whole, and nothing from before.
 TEST_F(SerialLinkAway, ItIsTriedAgainAtAModestRateAndTheNextPickGoesToItWhole) {
-    port.room = {4};
+    fakePort.room = {4};
     sendColourMessage(link, "146,0,158");
-    port.goneOnWrite = "Input/output error";
+    fakePort.goneOnWrite = "Input/output error";
     sendKeptBytes(link);
     ASSERT_EQ(takeLinkNews(link), goneLine);
-    port.goneOnWrite.clear();
-    port.openFailure = {OpenFault::noSuchDevice, {}};
-    int opens = port.opens;
+    fakePort.goneOnWrite.clear();
+    fakePort.openFailure = {OpenFault::noSuchDevice, {}};
+    int opens = fakePort.opens;
 
     SerialClock::time_point now = passUntilTried(link, start + 1ms);
-    EXPECT_EQ(port.opens, opens + 1) << "tried at once";
+    EXPECT_EQ(fakePort.opens, opens + 1) << "tried at once";
     for (auto later : {100ms, 500ms, 900ms}) {
         tendLink(link, now + later);
-        EXPECT_EQ(port.opens, opens + 1) << "tried again after " << later.count() << " ms";
+        EXPECT_EQ(fakePort.opens, opens + 1) << "tried again after " << later.count() << " ms";
     }
     now = passUntilTried(link, now + 1000ms);
-    EXPECT_EQ(port.opens, opens + 2);
+    EXPECT_EQ(fakePort.opens, opens + 2);
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(takeLinkNews(link), "") << "a failed try says nothing";
 
     // Plugged back in, under the name that port 3 is found as now.
-    port.openFailure = {};
-    port.device = "fake3-again";
+    fakePort.openFailure = {};
+    fakePort.device = "fake3-again";
     passUntilTried(link, now + 2000ms);
-    EXPECT_EQ(port.opened, "fake3-again");
+    EXPECT_EQ(fakePort.opened, "fake3-again");
     ASSERT_TRUE(link.isOpen());
     EXPECT_EQ(takeLinkNews(link), "fake3-again is back; picks are sent again");
-    port.wire.clear();
-    port.writes.clear();
+    fakePort.wire.clear();
+    fakePort.writes.clear();
     sendColourMessage(link, "1,2,3");
-    EXPECT_EQ(port.wire, "1,2,3\n");
-    EXPECT_NEAR(double(port.writes[0].bound.count()), 15000, 100) << "the speed of the settings line again";
+    EXPECT_EQ(fakePort.wire, "1,2,3\n");
+    EXPECT_NEAR(double(fakePort.writes[0].bound.count()), 15000, 100) << "the speed of the settings line again";
 }
 
 // An ending while a try blocks in the system's open: closing gives it up at
@@ -469,12 +365,12 @@ TEST_F(SerialLinkAway, ItIsTriedAgainAtAModestRateAndTheNextPickGoesToItWhole) {
 // is asked for no new try starts (an open would pulse DTR for nothing).
 TEST_F(SerialLinkAway, AnEndingGivesUpATryThatBlocksAndStartsNoOther) {
     link.wakeUp = makeWakeUp();
-    port.hungUp = "Input/output error";
+    fakePort.hungUp = "Input/output error";
     tendLink(link, start);
-    port.hungUp.clear();
+    fakePort.hungUp.clear();
     blockingOpen.blocks = true;
     blockingOpen.released = blockingOpen.returned = false;
-    port.closed = false;
+    fakePort.closed = false;
     tendLink(link, start);
     ASSERT_TRUE(link.retry);
     raiseWakeUp(link.wakeUp);
@@ -486,21 +382,21 @@ TEST_F(SerialLinkAway, AnEndingGivesUpATryThatBlocksAndStartsNoOther) {
     std::unique_lock<std::mutex> hold(blockingOpen.lock);
     blockingOpen.released = true;
     blockingOpen.changed.notify_all();
-    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return port.closed; }))
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
         << "the device that opened after the end was asked for is still held";
     hold.unlock();
     blockingOpen.blocks = false;
 
     SerialLink ending;
     ending.wakeUp = makeWakeUp();
-    port = FakePort{};
+    fakePort = FakePort{};
     ASSERT_EQ(openLink(portSpec, "", ending), 0);
-    port.hungUp = "Input/output error";
+    fakePort.hungUp = "Input/output error";
     tendLink(ending, start);
     raiseWakeUp(ending.wakeUp);
-    int opens = port.opens;
+    int opens = fakePort.opens;
     tendLink(ending, start + 10s);
-    EXPECT_EQ(port.opens, opens);
+    EXPECT_EQ(fakePort.opens, opens);
     EXPECT_FALSE(ending.retry);
     closeLink(ending);
     releaseWakeUp(ending.wakeUp);
@@ -509,12 +405,12 @@ TEST_F(SerialLinkAway, AnEndingGivesUpATryThatBlocksAndStartsNoOther) {
 
 // An open that does not block is not held up by a wake-up that stays low.
 TEST(SerialLinkBlockingOpen, AnOpenThatComesBackIsTaken) {
-    port = FakePort{};
+    fakePort = FakePort{};
     SerialLink link;
     link.wakeUp = makeWakeUp();
     EXPECT_EQ(openLink(portSpec, "", link), 0);
     ASSERT_TRUE(link.isOpen());
-    EXPECT_EQ(link.device->id, 7);
+    EXPECT_EQ(fakeDeviceId(*link.device), 7);
     closeLink(link);
     releaseWakeUp(link.wakeUp);
 }
