@@ -278,7 +278,7 @@ def unplugged_round(pointer, wid, program, board, wire, tally, rng, args):
     tally.extra("before unplug %d" % (tally.unplugs + 1), wire.unasked())
     if not tally.held:
         tally.held["before"] = held(program)
-    gone, back = said(program, " went away: "), said(program, " is back")
+    gone, back = said(program, " went away: "), said(program, " is back; picks are sent again")
     tally.bytes_earlier += len(wire.port.data())
     board.unplug()
     harness.wait_until(lambda: said(program, " went away: ") > gone, MESSAGE_DEADLINE * 5,
@@ -297,7 +297,7 @@ def unplugged_round(pointer, wid, program, board, wire, tally, rng, args):
     tally.sent_while_away += len(wire.unasked())
     plugged = time.monotonic()
     port = board.plug()
-    harness.wait_until(lambda: said(program, " is back") > back, harness.DEADLINE,
+    harness.wait_until(lambda: said(program, " is back; picks are sent again") > back, harness.DEADLINE,
                        "the program's line that the port is back")
     tally.returns.append(time.monotonic() - plugged)
     new_wire = Wire(port)
