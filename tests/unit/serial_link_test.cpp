@@ -290,6 +290,7 @@ TEST_F(SerialLinkAway, AGoneDeviceIsClosedAtOnceWithNothingKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        closeLink(link);  // the fixture's, or the last case's
         fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         if (c.restKept) {
