@@ -336,7 +336,8 @@ TEST_F(SerialLinkAway, ItIsTriedAgainAtAModestRateAndTheNextPickGoesToItWhole) {
     fakePort.openFailure = {OpenFault::noSuchDevice, {}};
     int opens = fakePort.opens;
 
-    SerialClock::time_point now = passUntilTried(link, start + 1ms);
+    // The loss is timed by the clock itself; the passes after it, here.
+    SerialClock::time_point now = passUntilTried(link, SerialClock::now());
     EXPECT_EQ(fakePort.opens, opens + 1) << "tried at once";
     for (auto later : {100ms, 500ms, 900ms}) {
         tendLink(link, now + later);
