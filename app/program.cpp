@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,14 @@ void openLinkOrReport(const std::string& executable) {
     endProgram(0);
 }
 
+// What the link has to tell (its device went away, it is back), in one
+// line on standard error; a board unplugged and plugged in again is thus
+// seen from a terminal, while the window goes on as before.
+void sayLinkNews() {
+    std::string news = takeLinkNews(serialLink);
+    if (!news.empty()) std::fprintf(stderr, "huelink: %s\n", printable(news).c_str());
+}
+
 }  // namespace
 
 void startUp(const std::string& startedAs) {
@@ -137,9 +146,12 @@ void startUp(const std::string& startedAs) {
 }
 
 void runPass() {
+    // A device that has gone is let go of, and tried again until it is back.
+    tendLink(serialLink, std::chrono::steady_clock::now());
     // A message the port left unfinished goes out as soon as the board reads again.
     sendKeptBytes(serialLink);
     if (auto text = pickStep(surface, previousButtons)) sendColourMessage(serialLink, *text);
+    sayLinkNews();
     if (!takeKey(surface).empty()) {
         closeLink(serialLink);
         endProgram(0);

@@ -43,8 +43,23 @@ in their order: a line that is no such message counts as cut (the start of
 one) or merged (anything else), and bytes without a line feed as
 unfinished; a stalled pick whose message never comes started while another
 was unfinished, which is as it should be. Normal picks go on after each
-stall, checked as above. Ctrl-C once stops after the pick in progress and
-still prints the table; a second Ctrl-C ends everything at once.
+stall, checked as above.
+
+With `--unplug-every N` the board also goes away now and then: before every
+N-th pick it is unplugged (the pty's master closed, which leaves the
+program's descriptor hung up, as a USB unplug does); once the program says
+on standard error that the port went away, `--away-picks` picks are made
+(each press held long enough for a pass to see it), the board stays away a
+random time up to `--away-max` s, and is plugged back in: a new pty behind
+the same com1 link. Once the program says it is back, normal picks go on on
+the new pty, checked as above, so a pick lost at any time but while the
+board was away counts as a pick without a message; a byte of a pick made
+while away, on the old pty or the new, counts as sent while away. The
+program's descriptors and threads are counted before the first unplug and
+after the last return, and its CPU time is read while the board is away.
+
+Ctrl-C once stops after the pick in progress and still prints the table; a
+second Ctrl-C ends everything at once.
 """
 
 import argparse
@@ -138,6 +153,15 @@ class Tally:
         self.stall_cut = []        # (stall, the line)
         self.stall_merged = []     # (stall, the line)
         self.stall_unfinished = []  # (stall, bytes without a line feed)
+        # Unplugs: how many, the picks made while away and the bytes that
+        # came of them, the seconds from each plug-in to the program's line
+        # that the port is back, CPU used while away, and what the program
+        # holds before the first unplug and after the last return.
+        self.unplugs = self.away_picks = self.sent_while_away = 0
+        self.returns = []      # seconds from plug-in to "is back"
+        self.away_cpu = []     # (CPU seconds, wall seconds) while away
+        self.held = {}         # "before"/"after": (descriptors, threads)
+        self.bytes_earlier = 0  # on the ptys of the boards unplugged
 
     def stall(self, expected, got):
         """Checks what arrived after a stall: `got` must be whole messages
@@ -238,6 +262,49 @@ def stalled_round(pointer, wid, port, wire, tally, points, room, args):
     tally.stall(expected, wire.unasked())
 
 
+def said(program, words):
+    """How many of the program's lines on standard error hold `words`."""
+    return sum(1 for line in program.stderr().decode(errors="replace").splitlines()
+               if line.startswith("huelink: ") and words in line)
+
+
+def held(program):
+    """The program's open descriptors and threads."""
+    return (len(os.listdir("/proc/%d/fd" % program.pid)), len(os.listdir("/proc/%d/task" % program.pid)))
+
+
+def unplugged_round(pointer, wid, program, board, wire, tally, rng, args):
+    """The board goes away, picks are made, it comes back; the new Wire."""
+    tally.extra("before unplug %d" % (tally.unplugs + 1), wire.unasked())
+    if not tally.held:
+        tally.held["before"] = held(program)
+    gone, back = said(program, " went away: "), said(program, " is back; picks are sent again")
+    tally.bytes_earlier += len(wire.port.data())
+    board.unplug()
+    harness.wait_until(lambda: said(program, " went away: ") > gone, MESSAGE_DEADLINE * 5,
+                       "the program's line that the port went away")
+    tally.unplugs += 1
+    cpu, began = program.cpu_seconds(), time.monotonic()
+    for x, y in pick_points(args.away_picks, rng.random()):
+        pointer.send("mousemove --window %s %d %d" % (wid, x, y))
+        pointer.send("mousedown 1")
+        time.sleep(0.25)  # a pass sees the press
+        pointer.send("mouseup 1")
+        time.sleep(args.gap)
+        tally.away_picks += 1
+    time.sleep(rng.uniform(0, args.away_max))
+    tally.away_cpu.append((program.cpu_seconds() - cpu, time.monotonic() - began))
+    tally.sent_while_away += len(wire.unasked())
+    plugged = time.monotonic()
+    port = board.plug()
+    harness.wait_until(lambda: said(program, " is back; picks are sent again") > back, harness.DEADLINE,
+                       "the program's line that the port is back")
+    tally.returns.append(time.monotonic() - plugged)
+    new_wire = Wire(port)
+    tally.sent_while_away += len(new_wire.unasked())
+    return new_wire
+
+
 def progress(tally, began, total):
     spent = time.monotonic() - began
     rate = tally.picks / spent if spent else 0
@@ -277,11 +344,17 @@ def soak(args, stop):
             % (args.picks, args.speed, result["line_speed"], *tally.memory[0][2:]))
         time.sleep(harness.PRESS_SPACING)  # a pass must see the button up in the active window
         stall_rng = random.Random(args.seed + 1)
+        unplug_rng = random.Random(args.seed + 2)
+        board = harness.PluggedBoard(os.path.join(program.folder, "com1"), port)
+        rig.addCleanup(board.close)
         for number, (px, py) in enumerate(pick_points(args.picks, args.seed), 1):
             if args.stall_every and number % args.stall_every == 0 and not stop.is_set():
-                stalled_round(pointer, window.id, port, wire, tally,
+                stalled_round(pointer, window.id, board.port, wire, tally,
                               pick_points(args.stall_picks, stall_rng.random()),
                               stall_rng.randrange(0, 13), args)
+            if args.unplug_every and number % args.unplug_every == 0 and not stop.is_set():
+                wire = unplugged_round(pointer, window.id, program, board, wire, tally, unplug_rng, args)
+                time.sleep(harness.PRESS_SPACING)
             if stop.is_set():
                 log("soak: stopped after %d picks" % tally.picks)
                 break
@@ -300,6 +373,8 @@ def soak(args, stop):
         if program.running():
             time.sleep(SETTLE)
             tally.extra("end", wire.unasked())
+            if tally.unplugs:
+                tally.held["after"] = held(program)
             if tally.memory[-1][0] != tally.picks:
                 sample_memory(tally, program, began)
             pointer.send("key a")
@@ -310,7 +385,7 @@ def soak(args, stop):
             time.sleep(SETTLE)
             tally.extra("after the key", wire.unasked())
         result["stderr"] = program.stderr().decode(errors="replace")
-        result["bytes_received"] = len(port.data())
+        result["bytes_received"] = tally.bytes_earlier + len(wire.port.data())
     finally:
         rig.run()
     return tally, result
@@ -342,6 +417,13 @@ def figures(tally, result):
         "stall_unfinished": len(tally.stall_unfinished),
         "first_stall_faults": [(n, shown(d)) for n, d in
                                (tally.stall_cut + tally.stall_merged + tally.stall_unfinished)[:SHOWN]],
+        "unplugs": tally.unplugs,
+        "away_picks": tally.away_picks,
+        "sent_while_away": tally.sent_while_away,
+        "return_s": [round(r, 2) for r in tally.returns],
+        "away_cpu_percent": (100 * sum(c for c, _ in tally.away_cpu) / sum(w for _, w in tally.away_cpu)
+                             if tally.away_cpu else None),
+        "held": tally.held,
     })
 
 
@@ -372,6 +454,19 @@ def report(f):
             ("cut lines after stalls", "%d" % f["stall_cut"]),
             ("merged lines after stalls", "%d" % f["stall_merged"]),
             ("unfinished bytes after stalls", "%d" % f["stall_unfinished"]),
+        ]
+    if f["unplugs"]:
+        returns = sorted(f["return_s"])
+        before, after = f["held"].get("before"), f["held"].get("after")
+        rows += [
+            ("unplugs (the board away, then back behind the same link)", "%d" % f["unplugs"]),
+            ("picks while away (shown, not sent)", "%d" % f["away_picks"]),
+            ("bytes sent of them", "%d" % f["sent_while_away"]),
+            ("plug-in to \"is back\" (min / median / max)",
+             "%.2f / %.2f / %.2f s" % (returns[0], returns[len(returns) // 2], returns[-1]) if returns else "–"),
+            ("CPU while away", "%.2f %%" % f["away_cpu_percent"] if f["away_cpu_percent"] is not None else "–"),
+            ("descriptors, threads: before the first unplug → after the last return",
+             "%s → %s" % (before, after)),
         ]
     out = ["huelink soak: %d bit/s (the pty set to %s), seed %d, %s"
            % (f["speed_asked"], f.get("line_speed"), f["seed"],
@@ -423,6 +518,11 @@ def main():
     parser.add_argument("--stall-picks", type=int, default=3, help="picks made while the board does not read")
     parser.add_argument("--stall-hold", type=float, default=1.3,
                         help="seconds a press is held during a stall (more than a write's bound and a pass)")
+    parser.add_argument("--unplug-every", type=int, default=0,
+                        help="before every so many picks the board is unplugged and plugged back in (0: never)")
+    parser.add_argument("--away-picks", type=int, default=2, help="picks made while the board is away")
+    parser.add_argument("--away-max", type=float, default=3.0,
+                        help="the board stays away a random time up to this many seconds")
     parser.add_argument("--json", help="also write every figure here")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)

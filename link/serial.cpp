@@ -43,17 +43,22 @@ std::string faultWords(const OpenFailure& failure) {
     return failure.detail;
 }
 
+}  // namespace
+
 // An open on its helper thread, shared by the helper and the caller: whoever
 // lets go of it last frees it. Under `lock`, the helper either finds it
 // abandoned or leaves its result and raises `done`.
 struct PendingOpen {
     std::mutex lock;
     bool abandoned = false;
+    std::string deviceName;  // the device tried, as given or as found by the helper
     SerialDevice* device = nullptr;
     OpenFailure failure;
     WakeUp done = makeWakeUp();
     ~PendingOpen() { releaseWakeUp(done); }
 };
+
+namespace {
 
 // The system's open, tried again for as long as a signal interrupts it (a
 // stop and continue of the program fails a waiting open with EINTR) and
@@ -67,9 +72,21 @@ SerialDevice* openThroughSignals(const std::string& device, std::uint32_t speed,
     }
 }
 
-void openOnHelper(const std::shared_ptr<PendingOpen>& pending, const std::string& device, std::uint32_t speed) {
-    OpenFailure failure;
-    SerialDevice* opened = openThroughSignals(device, speed, failure, [&pending] {
+// Which device to open: `device` when given, otherwise port `portNumber` as
+// it is found now (its comN link in `linkFolder` followed afresh, or the
+// ports counted again).
+struct OpenRequest {
+    std::string device;
+    std::uint32_t portNumber = 0;
+    std::string linkFolder;
+    std::uint32_t speed = 0;
+};
+
+void openOnHelper(const std::shared_ptr<PendingOpen>& pending, const OpenRequest& request) {
+    std::string device =
+        request.device.empty() ? serialDevicePath(request.portNumber, request.linkFolder) : request.device;
+    OpenFailure failure{OpenFault::noSuchDevice, {}};
+    SerialDevice* opened = device.empty() ? nullptr : openThroughSignals(device, request.speed, failure, [&pending] {
         std::lock_guard<std::mutex> hold(pending->lock);
         return pending->abandoned;
     });
@@ -79,26 +96,50 @@ void openOnHelper(const std::shared_ptr<PendingOpen>& pending, const std::string
         if (opened != nullptr) closeSerialDevice(opened);
         return;
     }
+    pending->deviceName = device;
     pending->device = opened;
     pending->failure = failure;
     raiseWakeUp(pending->done);
+}
+
+// The open of `request` started on a helper thread; nullptr when there is no
+// thread or no wake-up to be had.
+std::shared_ptr<PendingOpen> startOpen(const OpenRequest& request) {
+    auto pending = std::make_shared<PendingOpen>();
+    if (pending->done.handle == -1) return nullptr;
+    try {
+        std::thread(openOnHelper, pending, request).detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return pending;
+}
+
+// Whether the helper has finished (under the lock, as it leaves its result).
+bool finished(PendingOpen& pending) {
+    std::lock_guard<std::mutex> hold(pending.lock);
+    return wakeUpRaised(pending.done);
+}
+
+// Lets go of an open that is no longer wanted: a device it opened is closed,
+// now or by the helper once its open returns.
+void abandon(PendingOpen& pending) {
+    std::lock_guard<std::mutex> hold(pending.lock);
+    if (!wakeUpRaised(pending.done)) {
+        pending.abandoned = true;
+    } else if (pending.device != nullptr) {
+        closeSerialDevice(pending.device);
+        pending.device = nullptr;
+    }
 }
 
 // openSerialDevice on a helper thread, given up when `ending` is raised
 // first. nullopt when it was given up; the helper then cleans up after itself.
 std::optional<SerialDevice*> openGivingWay(const std::string& device, std::uint32_t speed, const WakeUp& ending,
                                            OpenFailure& failure) {
-    auto pending = std::make_shared<PendingOpen>();
-    bool helped = pending->done.handle != -1;
-    if (helped) {
-        try {
-            std::thread(openOnHelper, pending, device, speed).detach();
-        } catch (const std::system_error&) {
-            helped = false;
-        }
-    }
+    std::shared_ptr<PendingOpen> pending = startOpen({device, 0, {}, speed});
     // Without a thread or a wake-up to wait on, the open runs here, as it is.
-    if (!helped) return openThroughSignals(device, speed, failure, [&ending] { return wakeUpRaised(ending); });
+    if (!pending) return openThroughSignals(device, speed, failure, [&ending] { return wakeUpRaised(ending); });
     waitForWakeUp(pending->done, ending);
     std::lock_guard<std::mutex> hold(pending->lock);
     if (!wakeUpRaised(pending->done)) {
@@ -140,6 +181,10 @@ int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& l
     link.device = *opened;
     link.speed = speed;
     link.kept.clear();
+    link.deviceName = device;
+    link.wantedSpeed = speed;
+    link.portNumber = 0;
+    link.linkFolder.clear();
     return 0;
 }
 
@@ -151,7 +196,10 @@ int openLink(const std::string& portSpec, const std::string& linkFolder, SerialL
         if (why != nullptr) *why = "port " + std::to_string(settings->portNumber) + ": no such device";
         return 1;
     }
-    return openLinkDevice(device, settings->speed, link, why);
+    if (openLinkDevice(device, settings->speed, link, why) != 0) return 1;
+    link.portNumber = settings->portNumber;
+    link.linkFolder = linkFolder;
+    return 0;
 }
 
 namespace {
@@ -162,10 +210,64 @@ SerialClock::time_point deadlineFor(const SerialLink& link, std::size_t bytes) {
     return SerialClock::now() + writeBound(bytes, link.speed);
 }
 
+// ---- the device going and coming back ----------------------------------
+
+// The open device has gone: closed at once (on Linux a ttyACM or ttyUSB
+// held open keeps its name, and the board plugged back in would get the next
+// one), nothing kept of a message for it, and tried again from now on.
+void lose(SerialLink& link, const std::string& why, SerialClock::time_point now) {
+    closeSerialDevice(link.device);
+    link.device = nullptr;
+    link.speed = 0;
+    link.kept.clear();
+    link.away = true;
+    link.nextTry = now;
+    link.news =
+        link.deviceName + " went away: " + why + "; picks are not sent until it is back (plug the board in again)";
+}
+
+// A try that has finished: the device opened, configured as at the start,
+// or the next try after the interval.
+void takeTry(SerialLink& link, SerialClock::time_point now) {
+    std::shared_ptr<PendingOpen> pending = std::move(link.retry);
+    link.retry.reset();
+    std::lock_guard<std::mutex> hold(pending->lock);
+    if (pending->device == nullptr) {
+        link.nextTry = now + timings::reopenInterval;
+        return;
+    }
+    link.device = pending->device;
+    pending->device = nullptr;
+    link.speed = link.wantedSpeed;
+    link.kept.clear();
+    link.deviceName = pending->deviceName;
+    link.away = false;
+    link.news = link.deviceName + " is back; picks are sent again";
+}
+
+void tryAgain(SerialLink& link, SerialClock::time_point now) {
+    if (link.retry) {
+        if (finished(*link.retry)) takeTry(link, now);
+        return;
+    }
+    // No new try once the program is to end: it would only pulse DTR.
+    if (now < link.nextTry || wakeUpRaised(link.wakeUp)) return;
+    link.nextTry = now + timings::reopenInterval;
+    OpenRequest request{link.portNumber == 0 ? link.deviceName : std::string(), link.portNumber, link.linkFolder,
+                        link.wantedSpeed};
+    link.retry = startOpen(request);
+}
+
 // Writes `bytes` until `deadline`; what the port does not take, and then
 // `after` (the line feed of a text cut short), is kept. true when all went.
+// A device that the write finds gone is let go of, and nothing is kept.
 bool writeOrKeep(SerialLink& link, std::string_view bytes, std::string_view after, SerialClock::time_point deadline) {
-    std::size_t taken = std::min(writeSerialDevice(*link.device, bytes, deadline, link.wakeUp), bytes.size());
+    std::string gone;
+    std::size_t taken = std::min(writeSerialDevice(*link.device, bytes, deadline, link.wakeUp, gone), bytes.size());
+    if (!gone.empty()) {
+        lose(link, gone, SerialClock::now());
+        return false;
+    }
     if (taken == bytes.size()) return true;
     link.kept = std::string(bytes.substr(taken)) + std::string(after);
     return false;
@@ -206,7 +308,26 @@ void sendKeptBytes(SerialLink& link) {
     sendKept(link, SerialClock::now());
 }
 
+void tendLink(SerialLink& link, SerialClock::time_point now) {
+    if (link.isOpen()) {
+        if (std::string why = serialDeviceGone(*link.device); !why.empty()) lose(link, why, now);
+    } else if (link.away) {
+        tryAgain(link, now);
+    }
+}
+
+std::string takeLinkNews(SerialLink& link) {
+    std::string news = std::move(link.news);
+    link.news.clear();
+    return news;
+}
+
 void closeLink(SerialLink& link) {
+    if (link.retry) {
+        abandon(*link.retry);
+        link.retry.reset();
+    }
+    link.away = false;
     if (!link.isOpen()) return;
     link.kept.clear();
     letOutputDrain(*link.device);

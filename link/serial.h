@@ -17,7 +17,9 @@
 // first; while it cannot go, no new message starts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,10 @@
 
 // The open device, as its system holds it (link/serial_system.h).
 struct SerialDevice;
+
+// A try of the port on its helper thread, while the device is away
+// (serial.cpp).
+struct PendingOpen;
 
 struct SerialLink {
     SerialDevice* device = nullptr;  // nullptr when closed
@@ -35,6 +41,24 @@ struct SerialLink {
     // Raised when the program is to end: a write that waits for the port then
     // gives way at once. Set by the owner; opening and closing leave it alone.
     WakeUp wakeUp;
+
+    // Where openLink found the port, so that it can be found again the same
+    // way once its device has gone: the port number and the folder of its
+    // comN link (followed afresh each time), the speed, and the device that
+    // opened last, for the user.
+    std::uint32_t portNumber = 0;
+    std::string linkFolder;
+    std::uint32_t wantedSpeed = 0;
+    std::string deviceName;
+    // Set while the device is away: it is tried again from `nextTry` on,
+    // one try at a time, on a helper thread (`retry`, while one runs).
+    bool away = false;
+    std::chrono::steady_clock::time_point nextTry{};
+    std::shared_ptr<PendingOpen> retry;
+    // One line for the user about the link (it went away, it is back), for
+    // the owner to take; "" when there is none.
+    std::string news;
+
     bool isOpen() const { return device != nullptr; }
 };
 
@@ -77,8 +101,23 @@ void sendKeptBytes(SerialLink& link);
 // nothing.
 void releasePortsInHaste();
 
+// Looks after the link once a pass, without waiting: an open device that
+// the system says has gone (a board unplugged, a handle invalidated by sleep)
+// is closed at once and what was kept of a message dropped; while it is away
+// the port is tried again at a modest rate (the same number, the same comN
+// link followed afresh, the same speed and settings), off the program thread
+// and giving way to an ending, and the next message goes to the device that
+// opens. A write that finds the device gone does the same. Each change leaves
+// one line in `link.news`. `now` is the time of the pass.
+void tendLink(SerialLink& link, std::chrono::steady_clock::time_point now);
+
+// The line `tendLink` or a write left for the user, taken; "" when none.
+std::string takeLinkNews(SerialLink& link);
+
 // Releases the port; no line changes. Output still queued gets a short time
 // to go out; what is stuck then is discarded, so that closing never waits on
 // a board that takes nothing, and so is what is kept of a message (the
-// board, reset by DTR at the next open, starts clean). Safe when closed.
+// board, reset by DTR at the next open, starts clean). A try of a port that
+// went away is given up: a device that opens after it is closed again.
+// Safe when closed.
 void closeLink(SerialLink& link);

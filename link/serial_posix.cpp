@@ -182,10 +182,26 @@ void raiseDtrAndRts(int fd) {
 
 // ---- writing ---------------------------------------------------------
 
+// The errors of a write that mean the device is gone: a USB adapter or
+// board unplugged (the kernel hangs its tty up: EIO), or a device whose
+// driver has let go of it.
+bool meansGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+// What poll says of a device that can no longer be used: "" while it can.
+// The kernel hangs a tty up when its USB device is unplugged (and a
+// pseudo-terminal when its master closes).
+std::string goneFromPoll(short revents) {
+    if ((revents & POLLNVAL) != 0) return "the descriptor is no longer open";
+    if ((revents & POLLHUP) != 0) return "the device hung up";
+    if ((revents & POLLERR) != 0) return "the device reports an error";
+    return {};
+}
+
 // Writes as much of `bytes` as the port takes before the deadline, or before
 // `giveWay` becomes readable (an ending request), and says how much that was.
-// Errors (EIO once the board is unplugged) end the write quietly.
-std::size_t writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline, int giveWay) {
+// Errors end the write; one that shows the device gone is said in `gone`.
+std::size_t writeUntil(int fd, std::string_view bytes, SerialClock::time_point deadline, int giveWay,
+                       std::string& gone) {
     std::size_t taken = 0;
     while (taken < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + taken, bytes.size() - taken);
@@ -194,13 +210,19 @@ std::size_t writeUntil(int fd, std::string_view bytes, SerialClock::time_point d
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) break;
+        if (n < 0 && errno != EAGAIN) {
+            if (meansGone(errno)) gone = std::strerror(errno);
+            break;
+        }
         // A negative giveWay (no wake-up) is ignored by poll.
         pollfd p[2] = {{fd, POLLOUT, 0}, {giveWay, POLLIN, 0}};
         int ready = poll(p, 2, millisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || p[1].revents != 0) break;
-        if ((p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+        if (std::string why = goneFromPoll(p[0].revents); !why.empty()) {
+            gone = why;
+            break;
+        }
     }
     return taken;
 }
@@ -238,8 +260,13 @@ std::string permissionAdvice() {
 }
 
 std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay) {
-    return writeUntil(device.fd, bytes, deadline, static_cast<int>(giveWay.handle));
+                              const WakeUp& giveWay, std::string& gone) {
+    return writeUntil(device.fd, bytes, deadline, static_cast<int>(giveWay.handle), gone);
+}
+
+std::string serialDeviceGone(SerialDevice& device) {
+    pollfd p{device.fd, POLLOUT, 0};
+    return poll(&p, 1, 0) > 0 ? goneFromPoll(p.revents) : std::string();
 }
 
 std::size_t queuedSerialOutput(SerialDevice& device) {

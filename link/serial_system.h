@@ -19,7 +19,9 @@
 //   serialDevicePath    the device of port N; "" when there is none
 //   openSerialDevice    opens and sets up a device; none and why on failure
 //   permissionAdvice    what a user without permission can do
-//   writeSerialDevice   a bounded write that gives way to a wake-up; how much it took
+//   writeSerialDevice   a bounded write that gives way to a wake-up; how much it took,
+//                       and whether its error shows the device gone
+//   serialDeviceGone    whether the system says the open device has gone, without waiting
 //   queuedSerialOutput  bytes still to go out; 0 when unknown
 //   discardSerialOutput drops what has not gone out
 //   closeSerialDevice   releases the device and its record
@@ -91,9 +93,16 @@ std::string permissionAdvice();
 // soon as `giveWay` is raised, whichever comes first; a deadline that has
 // passed still takes what the port accepts without waiting. Returns how many
 // of the bytes, from the first, the port took; the caller keeps the rest.
-// Errors (a board unplugged) end the write quietly with what was taken.
+// Errors end the write with what was taken; one that shows the device gone
+// (unplugged, its handle invalidated) sets `gone` to the system's words for
+// it, and any other leaves `gone` as it was.
 std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay);
+                              const WakeUp& giveWay, std::string& gone);
+
+// The system's words for why the open `device` can no longer be used
+// (it hung up, its handle was invalidated), or "" while it can. Does not
+// wait; the link asks once a pass.
+std::string serialDeviceGone(SerialDevice& device);
 
 // How many bytes the open `device` still holds for sending; 0 when the
 // driver cannot say.

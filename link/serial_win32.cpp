@@ -52,32 +52,70 @@ struct WriteRequest {
     std::string bytes;
 };
 
+// The errors by which Windows and the USB serial drivers tell that a port's
+// device has gone, from the system's error list and from what drivers are
+// reported to give: the handle no longer valid; "access denied" (usbser and
+// the CH340's driver once the board is unplugged); "the device does not
+// recognize the command" (a removed USB device); "a device attached to the
+// system is not functioning" (a handle that did not survive sleep); the
+// device no longer there, not connected, removed; "the device is not
+// ready" (what Wine gives once the device behind a COM port has hung up;
+// a port that is not ready takes nothing either, and the try that follows
+// opens it again once it is); and a write that the driver aborted (not one
+// of ours cancelled: the caller leaves that out).
+// ERROR_NO_SUCH_DEVICE (433, "a device which does not exist was specified")
+// is missing from some SDKs' headers, so it is given by its number.
+constexpr DWORD errorNoSuchDevice = 433;
+
+bool meansGone(DWORD error) {
+    switch (error) {
+        case ERROR_INVALID_HANDLE:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_COMMAND:
+        case ERROR_NOT_READY:
+        case ERROR_GEN_FAILURE:
+        case ERROR_DEV_NOT_EXIST:
+        case errorNoSuchDevice:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+        case ERROR_OPERATION_ABORTED: return true;
+        default: return false;
+    }
+}
+
 // Waits for a started write until `deadline`, or until `giveWay` is set (an
-// ending request); a write still running then is cancelled. false when even
-// the cancellation does not come back: the request must then outlive us.
-bool finishWrite(SerialDevice& device, WriteRequest& request, SerialClock::time_point deadline, HANDLE giveWay) {
+// ending request); a write still running then is cancelled (`cancelled`).
+// false when even the cancellation does not come back: the request must then
+// outlive us.
+bool finishWrite(SerialDevice& device, WriteRequest& request, SerialClock::time_point deadline, HANDLE giveWay,
+                 bool& cancelled) {
     HANDLE done = request.overlapped.hEvent;
     HANDLE waitedOn[2] = {done, giveWay};
     DWORD count = giveWay != nullptr ? 2 : 1;
     if (WaitForMultipleObjects(count, waitedOn, FALSE, DWORD(millisecondsLeft(deadline))) == WAIT_OBJECT_0) return true;
     noteWriteGivenUp(device);
+    cancelled = true;
     CancelIoEx(device.port, &request.overlapped);
     return WaitForSingleObject(done, DWORD(timings::cancelBound.count())) == WAIT_OBJECT_0;
 }
 
 // One synchronous write of the whole buffer, given up at `deadline` or when
 // `giveWay` is set; how many bytes the port took, as the completed (or
-// cancelled) write tells it. Errors (a board unplugged) count as nothing taken.
-std::size_t writeUntil(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay) {
+// cancelled) write tells it. Errors count as nothing taken; one that shows
+// the device gone is said in `gone`.
+std::size_t writeUntil(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay,
+                       std::string& gone) {
     HANDLE port = device.port;
     auto request = std::make_unique<WriteRequest>();
     request->bytes.assign(bytes);
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (request->overlapped.hEvent == nullptr) return 0;
     bool started =
-        WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0 ||
-        GetLastError() == ERROR_IO_PENDING;
-    if (started && !finishWrite(device, *request, deadline, giveWay)) {
+        WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0;
+    DWORD error = started ? ERROR_SUCCESS : GetLastError();
+    started = started || error == ERROR_IO_PENDING;
+    bool cancelled = false;
+    if (started && !finishWrite(device, *request, deadline, giveWay, cancelled)) {
         // Still the driver's, which may yet send all of it: counted as taken,
         // since keeping a copy could send the bytes twice. A few bytes are
         // kept for good.
@@ -86,8 +124,12 @@ std::size_t writeUntil(SerialDevice& device, std::string_view bytes, SerialClock
     }
     DWORD written = 0;
     // The count is set for a write that was cut short by the cancel too.
-    if (started) (void)GetOverlappedResult(port, &request->overlapped, &written, FALSE);
+    if (started && !GetOverlappedResult(port, &request->overlapped, &written, FALSE)) {
+        error = GetLastError();
+        if (cancelled && error == ERROR_OPERATION_ABORTED) error = ERROR_SUCCESS;
+    }
     CloseHandle(request->overlapped.hEvent);
+    if (meansGone(error)) gone = systemErrorText(error);
     return written;
 }
 
@@ -196,9 +238,20 @@ std::string serialDevicePath(std::uint32_t portNumber, const std::string& /*link
 std::string permissionAdvice() { return {}; }
 
 std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay) {
+                              const WakeUp& giveWay, std::string& gone) {
     HANDLE event = giveWay.handle == -1 ? nullptr : reinterpret_cast<HANDLE>(giveWay.handle);
-    return writeUntil(device, bytes, deadline, event);
+    return writeUntil(device, bytes, deadline, event, gone);
+}
+
+// ClearCommError asks the driver for the port's state without waiting; on a
+// device that has gone it fails. Another failure (a driver that does not
+// answer the question) says nothing about the device.
+std::string serialDeviceGone(SerialDevice& device) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (ClearCommError(device.port, &errors, &status)) return {};
+    DWORD error = GetLastError();
+    return meansGone(error) ? systemErrorText(error) : std::string();
 }
 
 std::size_t queuedSerialOutput(SerialDevice& device) {

@@ -86,4 +86,12 @@ constexpr milliseconds drainCheck{10};
 // that driver for more than this.
 constexpr milliseconds cancelBound{1000};
 
+// While the port's device is away (a board unplugged, a handle lost to
+// sleep), the port is tried again this often. A board plugged back in shows
+// up within a second or so, and a user picks again only after seeing its
+// start-up flash, so once a second finds it in time; each try is an open
+// (and on Linux, without a comN link, a count of the ports), cheap but not
+// free, and a try never starts while the last one is still under way.
+constexpr milliseconds reopenInterval{1000};
+
 }  // namespace timings

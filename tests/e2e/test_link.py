@@ -170,7 +170,10 @@ class LinkTest(unittest.TestCase):
         self.wait_field(win)
         win.click_at(0, 0)
         port.wait_messages(1)
-        port.close()  # the board goes away: master and our slave closed
+        # The board goes away: master and our slave closed, and the link left
+        # dangling, as udev removes a board's name (the program tries the port
+        # again meanwhile, and the pty's number is soon another's).
+        harness.PluggedBoard(os.path.join(s.program.folder, "com3"), port).unplug()
         for x, y in ((426, 0), (213, 0)):
             win.click_at(x, y)
             self.wait_readout(win, field_model.colour_text(field_model.field_colour(x, y)))

@@ -13,15 +13,16 @@ struct SerialDevice {
 int fakeDeviceId(const SerialDevice& device) { return device.id; }
 
 std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
-    return "fake" + std::to_string(portNumber);
+    return portNumber == 3 ? fakePort.device : "fake" + std::to_string(portNumber);
 }
 
-SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
+SerialDevice* openSerialDevice(const std::string& device, std::uint32_t, OpenFailure& failure) {
     {
         // Notified under the lock: once the test sees the change it may end,
         // and the condition with it.
         std::unique_lock<std::mutex> hold(blockingOpen.lock);
         ++fakePort.opens;
+        fakePort.opened = device;
         blockingOpen.changed.notify_all();
         blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
         blockingOpen.returned = true;
@@ -40,9 +41,13 @@ SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& f
 std::string permissionAdvice() { return "; join the group"; }
 
 std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay) {
+                              const WakeUp& giveWay, std::string& gone) {
     auto bound = std::chrono::round<std::chrono::milliseconds>(deadline - SerialClock::now());
     fakePort.writes.push_back({std::string(bytes), bound, giveWay.handle});
+    if (!fakePort.goneOnWrite.empty() && fakePort.writes.size() > fakePort.goneFromWrite) {
+        gone = fakePort.goneOnWrite;
+        return 0;
+    }
     std::size_t taken = bytes.size();
     if (!fakePort.room.empty()) {
         taken = std::min(taken, fakePort.room.front());
@@ -51,6 +56,8 @@ std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock
     fakePort.wire += bytes.substr(0, taken);
     return taken;
 }
+
+std::string serialDeviceGone(SerialDevice&) { return fakePort.hungUp; }
 
 std::size_t queuedSerialOutput(SerialDevice&) {
     std::size_t left = fakePort.queued;

@@ -1,7 +1,8 @@
 // A serial device of the tests' own, in place of the system's
 // (link/serial_system.h): it records what each write is given and takes
-// only as much as the test allows, holds output back, and can make an open
-// fail or block. A test program gets it with HUELINK_SERIAL_DEVICE "fake".
+// only as much as the test allows, holds output back, can make an open
+// fail or block, and can go away (a write or the look at it finding it gone). A test program gets it with
+// HUELINK_SERIAL_DEVICE "fake".
 #pragma once
 
 #include <chrono>
@@ -41,8 +42,13 @@ struct FakePort {
     bool discarded = false;        // discardSerialOutput came
     bool discardedFirst = false;   // and came before the close
     bool closed = false;
-    int interruptions = 0;  // how many opens to come a signal cuts short (EINTR)
-    int opens = 0;          // the opens that came, under blockingOpen.lock
+    int interruptions = 0;          // how many opens to come a signal cuts short (EINTR)
+    int opens = 0;                  // the opens tried, counted under blockingOpen.lock
+    std::string opened;             // the device of the last open tried, under the same lock
+    std::string device = "fake3";   // what port 3 is found as now
+    std::string goneOnWrite;        // set: writes find the device gone, for this reason,
+    std::size_t goneFromWrite = 0;  // from this write on (counted in `writes`)
+    std::string hungUp;             // set: the system says the open device has gone
 };
 
 // The one fake port, and the gate its open waits at.

@@ -48,7 +48,7 @@ import time
 import unittest
 
 __all__ = ["end_on_signals", "DEADLINE", "PRESS_SPACING", "PROGRAM", "Image", "Program", "ProgramEnded", "PtyPort",
-           "Session", "Timeout", "Window", "XServer", "clean_env", "end_program", "find_window",
+           "PluggedBoard", "Session", "Timeout", "Window", "XServer", "clean_env", "end_program", "find_window",
            "main", "parse_ppm", "remove_folder", "run", "start", "stop_process", "temp_folder",
            "track", "wait_until"]
 
@@ -454,6 +454,42 @@ class PtyPort:
             os.close(self.master)
         except OSError:
             pass  # a test that unplugs the board closes it itself
+
+
+class PluggedBoard:
+    """A board that is unplugged and plugged back in behind the link
+    `link_path` (a program's comN), as /dev/serial/by-id follows a replugged
+    board; `port` is its PtyPort while plugged in, None while away.
+
+    unplug() closes the master and the rig's own slave descriptor, which
+    leaves the program's descriptor hung up, as a USB unplug does, and
+    leaves the link dangling, as udev removes a board's /dev/serial/by-id
+    name (the freed /dev/pts number is soon another pseudo-terminal's).
+    plug() makes a new pseudo-terminal and re-points the link at it in one
+    step; repoint(path) points the link at any other device."""
+
+    def __init__(self, link_path, port=None):
+        self.link_path, self.port = link_path, port
+
+    def unplug(self):
+        if self.port:
+            if os.path.isdir(os.path.dirname(self.link_path)):
+                self.repoint(self.link_path + ".unplugged")
+            self.port.close()
+            self.port = None
+
+    def plug(self):
+        self.unplug()
+        self.port = PtyPort()
+        self.repoint(self.port.slave_path)
+        return self.port
+
+    def repoint(self, target):
+        temporary = self.link_path + ".new"
+        os.symlink(target, temporary)
+        os.replace(temporary, self.link_path)
+
+    close = unplug
 
 
 def user_group(user):

@@ -272,6 +272,168 @@ TEST(SerialLinkEndingFirst, StartsNoOpen) {
     std::unique_lock<std::mutex> hold(blockingOpen.lock);
     EXPECT_FALSE(blockingOpen.changed.wait_for(hold, 500ms, [] { return fakePort.opens > 0; })) << "an open started";
     hold.unlock();
+}
+
+// ---- the device going away and coming back ------------------------------
+
+// Passes at the program's pace from `now` on until a try of the port that
+// is under way has come back; the time then.
+SerialClock::time_point passUntilTried(SerialLink& link, SerialClock::time_point now) {
+    tendLink(link, now);
+    for (int i = 0; i < 1000 && link.retry; ++i) {
+        std::this_thread::sleep_for(1ms);
+        tendLink(link, now);
+    }
+    EXPECT_FALSE(link.retry) << "the try did not come back";
+    return now;
+}
+
+const std::string goneLine =
+    "fake3 went away: Input/output error; picks are not sent until it is back (plug the board in again)";
+
+struct SerialLinkAway : ::testing::Test {
+    SerialLink link;
+    SerialClock::time_point start = SerialClock::now();
+    void SetUp() override {
+        fakePort = FakePort{};
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
+    }
+    void TearDown() override { closeLink(link); }
+};
+
+// However the device is found gone (by a write of the text, of its line
+// feed, of a rest kept from before, or by the pass's look at the device), it
+// is closed at once, nothing of the message is kept for the next device, and
+// the user is told once; picks while it is away start no message.
+TEST_F(SerialLinkAway, AGoneDeviceIsClosedAtOnceWithNothingKept) {
+    struct Case {
+        const char* name;
+        bool restKept;         // a message cut short before, its rest kept
+        std::size_t goneFrom;  // the step's first write that finds it gone
+        const char* pick;      // the step: a pick, or nullptr for a pass
+        bool byLook;           // found by the pass's look at the device instead
+    };
+    const Case cases[] = {
+        {"the text's write", false, 0, "63,64,253", false},
+        {"the line feed's write", false, 1, "63,64,253", false},
+        {"a rest kept from before, at the next pick", true, 0, "1,2,3", false},
+        {"a rest kept from before, at a pass", true, 0, nullptr, false},
+        {"the pass's look at the device", true, 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeLink(link);  // the fixture's, or the last case's
+        fakePort = FakePort{};
+        ASSERT_EQ(openLink(portSpec, "", link), 0);
+        if (c.restKept) {
+            fakePort.room = {3};
+            sendColourMessage(link, "146,0,158");
+            ASSERT_FALSE(link.kept.empty());
+        }
+        if (c.byLook) {
+            fakePort.hungUp = "Input/output error";
+            tendLink(link, start);
+        } else {
+            fakePort.goneOnWrite = "Input/output error";
+            fakePort.goneFromWrite = fakePort.writes.size() + c.goneFrom;
+            if (c.pick != nullptr)
+                sendColourMessage(link, c.pick);
+            else
+                sendKeptBytes(link);
+        }
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_TRUE(fakePort.closed);
+        EXPECT_FALSE(fakePort.discarded) << "a gone device has nothing to discard";
+        EXPECT_TRUE(link.kept.empty());
+        EXPECT_EQ(takeLinkNews(link), goneLine);
+        EXPECT_EQ(takeLinkNews(link), "") << "said once";
+        std::size_t writes = fakePort.writes.size();
+        sendColourMessage(link, "7,8,9");
+        sendKeptBytes(link);
+        EXPECT_EQ(fakePort.writes.size(), writes) << "a pick while away wrote";
+        closeLink(link);
+    }
+}
+
+// The port is tried again at once, then once per interval while it stays
+// away, never while a try is under way; the device that opens takes the
+// next pick, whole, and nothing from before.
+TEST_F(SerialLinkAway, ItIsTriedAgainAtAModestRateAndTheNextPickGoesToItWhole) {
+    fakePort.room = {4};
+    sendColourMessage(link, "146,0,158");
+    fakePort.goneOnWrite = "Input/output error";
+    sendKeptBytes(link);
+    ASSERT_EQ(takeLinkNews(link), goneLine);
+    fakePort.goneOnWrite.clear();
+    fakePort.openFailure = {OpenFault::noSuchDevice, {}};
+    int opens = fakePort.opens;
+
+    // The loss is timed by the clock itself; the passes after it, here.
+    SerialClock::time_point now = passUntilTried(link, SerialClock::now());
+    EXPECT_EQ(fakePort.opens, opens + 1) << "tried at once";
+    for (auto later : {100ms, 500ms, 900ms}) {
+        tendLink(link, now + later);
+        EXPECT_EQ(fakePort.opens, opens + 1) << "tried again after " << later.count() << " ms";
+    }
+    now = passUntilTried(link, now + 1000ms);
+    EXPECT_EQ(fakePort.opens, opens + 2);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(takeLinkNews(link), "") << "a failed try says nothing";
+
+    // Plugged back in, under the name that port 3 is found as now.
+    fakePort.openFailure = {};
+    fakePort.device = "fake3-again";
+    passUntilTried(link, now + 2000ms);
+    EXPECT_EQ(fakePort.opened, "fake3-again");
+    ASSERT_TRUE(link.isOpen());
+    EXPECT_EQ(takeLinkNews(link), "fake3-again is back; picks are sent again");
+    fakePort.wire.clear();
+    fakePort.writes.clear();
+    sendColourMessage(link, "1,2,3");
+    EXPECT_EQ(fakePort.wire, "1,2,3\n");
+    EXPECT_NEAR(double(fakePort.writes[0].bound.count()), 15000, 100) << "the speed of the settings line again";
+}
+
+// An ending while a try blocks in the system's open: closing gives it up at
+// once, the device it opens later is closed by its helper, and once the end
+// is asked for no new try starts (an open would pulse DTR for nothing).
+TEST_F(SerialLinkAway, AnEndingGivesUpATryThatBlocksAndStartsNoOther) {
+    link.wakeUp = makeWakeUp();
+    fakePort.hungUp = "Input/output error";
+    tendLink(link, start);
+    fakePort.hungUp.clear();
+    blockingOpen.blocks = true;
+    blockingOpen.released = blockingOpen.returned = false;
+    fakePort.closed = false;
+    tendLink(link, start);
+    ASSERT_TRUE(link.retry);
+    raiseWakeUp(link.wakeUp);
+    auto asked = SerialClock::now();
+    closeLink(link);
+    EXPECT_LT(SerialClock::now() - asked, 1s);
+    EXPECT_FALSE(link.retry);
+
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    blockingOpen.released = true;
+    blockingOpen.changed.notify_all();
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
+        << "the device that opened after the end was asked for is still held";
+    hold.unlock();
+    blockingOpen.blocks = false;
+
+    SerialLink ending;
+    ending.wakeUp = makeWakeUp();
+    fakePort = FakePort{};
+    ASSERT_EQ(openLink(portSpec, "", ending), 0);
+    fakePort.hungUp = "Input/output error";
+    tendLink(ending, start);
+    raiseWakeUp(ending.wakeUp);
+    int opens = fakePort.opens;
+    tendLink(ending, start + 10s);
+    EXPECT_EQ(fakePort.opens, opens);
+    EXPECT_FALSE(ending.retry);
+    closeLink(ending);
+    releaseWakeUp(ending.wakeUp);
     releaseWakeUp(link.wakeUp);
 }
 

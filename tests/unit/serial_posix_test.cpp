@@ -417,6 +417,27 @@ TEST_F(SerialLinkTest, AnUnpluggedBoardIsIgnored) {
     EXPECT_FALSE(link.isOpen());
 }
 
+// What the system says of the device: nothing while the board is there,
+// also while it reads nothing; once it is unplugged (the pty's master
+// closed: the kernel hangs the tty up, as on a USB unplug), the pass's look
+// and a write each say it has gone, in the system's words.
+TEST_F(SerialLinkTest, AnUnpluggedBoardIsSeenGoneByTheLookAndByAWrite) {
+    open();
+    auto write = [this](std::string_view bytes) {
+        std::string gone;
+        writeSerialDevice(*link.device, bytes, SerialClock::now() + 200ms, link.wakeUp, gone);
+        return gone;
+    };
+    EXPECT_EQ(serialDeviceGone(*link.device), "");
+    EXPECT_EQ(write("1,2,3\n"), "");
+    fillPortBuffers();
+    EXPECT_EQ(serialDeviceGone(*link.device), "") << "a board that reads nothing is still there";
+    EXPECT_EQ(write("4,5,6\n"), "");
+    pty.closeMaster();
+    EXPECT_EQ(serialDeviceGone(*link.device), "the device hung up");
+    EXPECT_EQ(write("7,8,9\n"), std::strerror(EIO));
+}
+
 // openLink itself: the port description's number finds "comN" in the folder the
 // caller names, a link to the pseudo-terminal.
 TEST_F(SerialLinkTest, OpensPortNByTheComNLinkInTheGivenFolder) {

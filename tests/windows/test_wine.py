@@ -441,7 +441,10 @@ class LinkTest(unittest.TestCase):
                 received.extend(os.read(master, 100))
             return bytes(received) == first
         harness.wait_until(arrived, what="the first message, have %r" % received)
-        # Both ends gone, as when the board is pulled: writes fail from now on.
+        # Both ends gone, as when the board is pulled: writes fail from now on,
+        # and COM3 leads nowhere (the program tries it again meanwhile, and the
+        # pty's number is soon another's).
+        prefix.map_port(3, os.path.join(prefix.path, "no-such-device"))
         os.close(master)
         os.close(slave)
         text = fm.colour_text(fm.field_colour(300, 100))
@@ -488,6 +491,76 @@ class LinkTest(unittest.TestCase):
                 if s.port:
                     self.assertEqual(s.port.data(), b"")
                 self.doCleanups()
+
+
+class ReplugTest(unittest.TestCase):
+    """The board unplugged (its pty's master closed, which leaves the
+    program's handle on a hung-up device) and plugged back in: a new pty
+    behind the same COM3, the prefix's dosdevices link re-pointed."""
+
+    AWAY = (0.0, 0.4, 1.3, 2.5, 0.1, 0.8)
+    REPLUGS = 20
+    GONE = r"^\\\\\.\\COM3 went away: .+; picks are not sent until it is back \(plug the board in again\)$"
+    BACK = r"^\\\\\.\\COM3 is back; picks are sent again$"
+
+    def said(self, program):
+        return [line[len("huelink: "):] for line in program.stderr().decode(errors="replace").splitlines()
+                if line.startswith("huelink: ")]
+
+    def wait_said(self, program, count, what):
+        harness.wait_until(lambda: len(self.said(program)) >= count,
+                           what="%s on standard error, have %r" % (what, self.said(program)))
+        return self.said(program)
+
+    def picked(self, win, point):
+        """Clicks at `point` until the readout shows its colour; its text."""
+        text = fm.colour_text(fm.field_colour(*point))
+        win.click_at(*point, hold=0.3)
+        win.wait_for_image(fm.field_with_readout(text), what="the readout %s" % text)
+        return text
+
+    def started(self):
+        s = field_shown(self)
+        board = harness.PluggedBoard(prefix.dosdevice("com3"), s.port)
+        self.addCleanup(board.close)
+        return s, s.window(), board
+
+    def test_each_return_takes_the_next_pick_whole(self):
+        s, win, board = self.started()
+        self.picked(win, (0, 0))
+        s.port.wait_messages(1)
+        for n in range(self.REPLUGS):
+            away = self.AWAY[n % len(self.AWAY)]
+            with self.subTest(replug=n + 1, away=away):
+                board.unplug()
+                said = self.wait_said(s.program, 2 * n + 1, "the port going away")
+                self.assertRegex(said[2 * n], self.GONE)
+                if n % 2:
+                    self.picked(win, (300 + n, 40))  # shown, never sent
+                time.sleep(away)
+                port = board.plug()
+                said = self.wait_said(s.program, 2 * n + 2, "the port being back")
+                self.assertRegex(said[2 * n + 1], self.BACK)
+                self.assertEqual(port.termios()[5], termios.B9600)
+                text = self.picked(win, (20 * n + 10, 100 + n))
+                port.wait_messages(1)
+                time.sleep(0.3)  # anything more would come within a pass
+                self.assertEqual(port.data(), text.encode() + b"\n")
+        self.assertEqual(len(self.said(s.program)), 2 * self.REPLUGS, self.said(s.program))
+        print("\n[ said ] %s\n[ said ] %s" % tuple(self.said(s.program)[:2]), file=sys.stderr, flush=True)
+        win.key("a")
+        self.assertEqual(s.program.wait_exit(), 0)
+
+    def test_a_key_while_the_board_is_away_ends_it_at_once(self):
+        s, win, board = self.started()
+        board.unplug()
+        self.picked(win, (100, 100))
+        self.wait_said(s.program, 1, "the port going away")
+        asked = time.monotonic()
+        win.key("a")
+        self.assertEqual(s.program.wait_exit(QUICK_END), 0)
+        print("\n[ measured ] a key to the end, the board away: %.2f s" % (time.monotonic() - asked),
+              file=sys.stderr, flush=True)
 
 
 class KeyTest(unittest.TestCase):

@@ -333,13 +333,36 @@ class CutFirstLine(unittest.TestCase):
                 self.assertEqual(board.changes_until(colour), [colour])
                 self.doCleanups()
 
-    def test_lines_after_the_cut_one_are_shown(self):
+    def test_lines_during_the_start_up_are_dropped_and_those_after_it_shown(self):
         board, port = self.restarted()
         port.send(b"3,64,253\n10,20,30\n")
-        changes = board.changes_until((10, 20, 30))
-        # Whether the dark end of the flash shows before the next colour
-        # depends only on how soon the line follows it.
-        self.assertEqual([c for c in changes if c != DARK], START_UP[1:3] + [(10, 20, 30)])
+        self.assertEqual([board.led() for _ in START_UP[1:]], START_UP[1:])
+        port.send(b"40,50,60\n")
+        self.assertEqual(board.changes_until((40, 50, 60)), [(40, 50, 60)])
+
+    def test_a_burst_during_the_start_up_leaves_no_merged_line(self):
+        # More than the sketch's receive buffer of 64 bytes, all within the
+        # flash. A sketch that did not read meanwhile would keep its first 63
+        # bytes and lose the rest: it would then show the whole lines among
+        # them (1,2,3), and the "5" that the buffer's end cut from 55,55,55
+        # would run into the next line sent, 0,9,9, as 50,9,9.
+        head = b"1,2,3\n" * 10 + b"7\n"
+        burst = head + b"55,55,55\n" * 8
+        self.assertEqual(burst[63 - 1:63], b"5")
+        cases = {
+            "ending with a line feed": (burst, b""),
+            # Its last line cut by the end of the flash: the rest of it,
+            # sent after, is dropped up to its line feed.
+            "ending inside a line": (burst + b"12,3", b"4,56\n"),
+        }
+        for name, (during, after) in cases.items():
+            with self.subTest(name):
+                board, port = self.restarted()
+                port.send(during)
+                self.assertEqual([board.led() for _ in START_UP[1:]], START_UP[1:])
+                port.send(after + b"0,9,9\n")
+                self.assertEqual(board.changes_until((0, 9, 9)), [(0, 9, 9)])
+                self.doCleanups()
 
 
 class CommonAnode(unittest.TestCase):

@@ -105,13 +105,29 @@ void takeByte(char c) {
   }
 }
 
+// The last byte dropped during the start-up flash; a line feed while none
+// was, as if the flash had ended a line.
+char lastDropped = LineEnd;
+
+// Waits `duration` milliseconds, reading and dropping what arrives
+// meanwhile, so that the receive buffer (64 bytes) never overflows: an
+// overflow loses bytes from the middle of the stream, and the lines on
+// either side of the gap would run together into one that was never sent
+// ("5" + "0,9,9" as "50,9,9").
+void dropFor(unsigned long duration) {
+  const unsigned long start = millis();
+  do {
+    while (Serial.available() > 0) lastDropped = static_cast<char>(Serial.read());
+  } while (millis() - start < duration);
+}
+
 void flashColours() {
   showColour(255, 0, 0);
-  delay(FlashMillis);
+  dropFor(FlashMillis);
   showColour(0, 255, 0);
-  delay(FlashMillis);
+  dropFor(FlashMillis);
   showColour(0, 0, 255);
-  delay(FlashMillis);
+  dropFor(FlashMillis);
   showColour(0, 0, 0);
 }
 
@@ -121,16 +137,17 @@ void setup() {
   pinMode(GreenPin, OUTPUT);
   pinMode(BluePin, OUTPUT);
   showColour(0, 0, 0);
-  // The receiver runs from here on, so every byte after this point is kept.
   Serial.begin(SerialSpeed);
-  flashColours();
   // Opening the port restarts most boards, and what the host sends while the
   // bootloader runs is lost: the first line received may have lost its
   // start, and its tail can be a valid line of the wrong colour ("3,64,253"
   // of "63,64,253"). The flash outlasts a whole line at any common speed, so
-  // such a line has arrived by now, in full or in part: drop what came up to
-  // its line feed. Lines received after it are whole and are taken.
-  if (Serial.available() > 0) skipToLineEnd = true;
+  // such a line has arrived by the end of it, in full or in part: everything
+  // received during the flash is dropped.
+  flashColours();
+  // A line still coming in as the flash ended has lost its start to it:
+  // drop the rest of it, up to its line feed. Lines after it are whole.
+  skipToLineEnd = lastDropped != LineEnd;
 }
 
 void loop() {
