@@ -1,5 +1,7 @@
 #include "tools/make-icon/bmp.h"
 
+#include "tools/make-icon/little_endian.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -14,16 +16,6 @@ constexpr double bottomRowIndex = 40;
 
 constexpr std::uint32_t fileHeaderSize = 14;
 constexpr std::uint32_t infoHeaderSize = 40;
-
-void putLittleEndian16(Bytes& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void putLittleEndian32(Bytes& out, std::uint32_t value) {
-    putLittleEndian16(out, value & 0xFFFF);
-    putLittleEndian16(out, value >> 16);
-}
 
 std::size_t rowBytes(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
 

@@ -1,5 +1,7 @@
 #include "tools/make-icon/ico.h"
 
+#include "tools/make-icon/little_endian.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -11,16 +13,6 @@ constexpr int pngFromSize = 256;
 constexpr std::size_t directorySize = 6;
 constexpr std::size_t entrySize = 16;
 constexpr std::size_t bitmapHeaderSize = 40;
-
-void putLittleEndian16(Bytes& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void putLittleEndian32(Bytes& out, std::uint32_t value) {
-    putLittleEndian16(out, value & 0xFFFF);
-    putLittleEndian16(out, value >> 16);
-}
 
 // Each row of the 1-bit mask is padded to a whole number of 32-bit words.
 std::size_t maskRowBytes(int width) { return (static_cast<std::size_t>(width) + 31) / 32 * 4; }
