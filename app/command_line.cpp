@@ -1,13 +1,15 @@
 // The command line, the same on every system: which option asks for what,
-// the texts, and the exit status. What differs between the systems (where
-// the output goes, the ports, the settings places) is in
-// command_line_system.h.
+// the texts, and the exit status. What differs between the systems is in
+// command_line_system.h (where the output goes, the help's settings lines)
+// and port_outlook_system.h (what --list-ports adds to the port lines).
 #include "app/command_line.h"
 
 #include <optional>
 #include <string_view>
 
 #include "app/command_line_system.h"
+#include "app/port_listing.h"
+#include "app/port_outlook_system.h"
 #include "app/version.h"
 #include "link/port_spec.h"
 #include "link/serial.h"
@@ -76,8 +78,8 @@ std::string listed(const std::vector<std::string>& items) {
 }
 
 // After the ports: which settings file the program would read, its line,
-// and what that line would open, or why nothing would.
-std::vector<std::string> settingsOutlook(const SettingsPlace& place) {
+// and what that line would open among `ports`, or why nothing would.
+std::vector<std::string> settingsOutlook(const SettingsPlace& place, const std::vector<ListedPort>& ports) {
     if (!place.hasFile) {
         if (place.lookedIn.empty())
             return {"No settings file: the program cannot tell its own folder, so no port opens."};
@@ -106,17 +108,20 @@ std::vector<std::string> settingsOutlook(const SettingsPlace& place) {
         return lines;
     }
     lines.push_back(printable("COM" + std::to_string(settings->portNumber) + " at " + std::to_string(settings->speed) +
-                              " bit/s: " + portTarget(place, settings->portNumber)));
+                              " bit/s: " + portTarget(place, ports, settings->portNumber)));
     return lines;
 }
 
+// The ports are listed once, and every part of the answer words that one
+// list: asked again, a board plugged in or out meanwhile would make the
+// lines and the outlook disagree.
 int answerListPorts() {
     SettingsPlace place = settingsPlace(executablePath());
-    std::vector<std::string> ports = portLines(place);
-    std::vector<std::string> outlook = settingsOutlook(place);
-    for (const std::string& line : pinningAdvice(place))
+    std::vector<ListedPort> ports = listPorts(place.folder);
+    std::vector<std::string> outlook = settingsOutlook(place, ports);
+    for (const std::string& line : pinningAdvice(place, ports))
         outlook.push_back(line);
-    std::string output = joinedLines(ports);
+    std::string output = joinedLines(portListingLines(ports));
     if (!ports.empty()) output += "\n";
     output += joinedLines(outlook);
     return emit(output, ports.empty() ? "huelink: no serial ports found\n" : "");

@@ -9,11 +9,9 @@
 
 #include <algorithm>
 
+#include "app/command_line.h"
 #include "app/command_line_system.h"
-#include "app/command_line_win32.h"
-#include "app/port_listing.h"
 #include "platform/utf16_win32.h"
-#include "platform/utf8.h"
 
 namespace {
 
@@ -102,39 +100,3 @@ std::string_view systemHelp() {
            "program, for example COM3:9600. Port N is the Windows port COMn, as\n"
            "Device Manager (under Ports) and --list-ports show it.\n";
 }
-
-std::string comPortDetails(const ListedPort& port) {
-    std::string text = port.friendlyName;
-    auto append = [&text](const std::string& part) {
-        if (part.empty()) return;
-        if (!text.empty()) text += "  ";
-        text += part;
-    };
-    if (port.usb) append(usbDescription(*port.usb));
-    if (port.friendlyName.empty()) append(port.device);
-    return text;
-}
-
-std::string comPortLine(const ListedPort& port) {
-    std::string details = comPortDetails(port);
-    return printable(port.path + (details.empty() ? "" : "  " + details));
-}
-
-std::vector<std::string> portLines(const SettingsPlace& /*place*/) {
-    std::vector<std::string> lines;
-    for (const ListedPort& port : listPorts(""))
-        lines.push_back(comPortLine(port));
-    return lines;
-}
-
-std::string portTarget(const SettingsPlace& /*place*/, std::uint32_t portNumber) {
-    std::vector<ListedPort> ports = listPorts("");
-    auto port = std::find_if(ports.begin(), ports.end(), [&](const ListedPort& p) { return p.number == portNumber; });
-    if (port == ports.end()) return "not present: Windows lists no COM" + std::to_string(portNumber);
-    std::string details = comPortDetails(*port);
-    return "present" + (details.empty() ? "" : ": " + details);
-}
-
-// Windows keeps a board's COM number itself (by its USB serial number, or
-// by the USB socket for a board without one).
-std::vector<std::string> pinningAdvice(const SettingsPlace& /*place*/) { return {}; }

@@ -1,3 +1,5 @@
+// The --list-ports lines of both systems, worded from the facts each
+// system's port list gives (link/port_list.h).
 #include "app/port_listing.h"
 
 #include "platform/utf8.h"
@@ -48,14 +50,15 @@ std::string_view neverOpens(EntryKind kind) {
 }  // namespace
 
 // What the line already shows (the device as the path itself or as the
-// link's target, the by-id name as the target) is not repeated.
+// link's target, the by-id name as the target) is not repeated, and the
+// device is left to the system's own name for the port where there is one.
 std::string portDescription(const ListedPort& port) {
     std::string text = port.path;
     if (!port.linkTarget.empty()) text += " -> " + port.linkTarget;
-    std::string_view mark = neverOpens(port.kind);
-    if (mark.empty() && port.device.empty()) mark = neverOpens(EntryKind::dangling);
-    if (!mark.empty()) return text + "  (" + std::string(mark) + ")";
-    if (port.device != port.path && port.device != port.linkTarget) append(text, port.device, "  ");
+    if (std::string_view mark = neverOpens(port.kind); !mark.empty()) return text + "  (" + std::string(mark) + ")";
+    append(text, port.friendlyName, "  ");
+    if (port.friendlyName.empty() && port.device != port.path && port.device != port.linkTarget)
+        append(text, port.device, "  ");
     std::string details = port.usb ? usbDescription(*port.usb) : std::string();
     if (port.byIdName != port.linkTarget) append(details, port.byIdName, "  ");
     append(text, details, "  ");
@@ -66,9 +69,9 @@ namespace {
 
 std::string line(const ListedPort& port) {
     std::string number = "COM" + std::to_string(port.number);
-    if (port.displacedBy.empty()) return number + "  " + portDescription(port);
-    return "-     " + portDescription(port) + "  (counted as " + number + ", but " + port.displacedBy +
-           " takes that number)";
+    std::string description = portDescription(port);
+    if (port.displacedBy.empty()) return description.empty() ? number : number + "  " + description;
+    return "-     " + description + "  (counted as " + number + ", but " + port.displacedBy + " takes that number)";
 }
 
 }  // namespace

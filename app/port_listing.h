@@ -1,4 +1,4 @@
-// The port list as --list-ports shows it on the terminal: one line a port,
+// The port list as --list-ports shows it, on both systems: one line a port,
 // worded from the facts link/port_list.h gathers.
 #pragma once
 
@@ -8,7 +8,8 @@
 #include "link/port_list.h"
 
 // One line per port, in the list's order: "COMn", the device or the comN
-// link (with what it points at, or why it can never open), the USB maker,
+// link (with what it points at, or why it can never open), the name the
+// system shows for the port (Windows: Device Manager's), the USB maker,
 // product, vendor:product ids and serial number where there are any, and
 // the device's /dev/serial/by-id name; for a device whose number a comN link
 // takes, "-" and which link takes it. Every text from the system is shown as
@@ -21,6 +22,8 @@ std::string usbDescription(const UsbFacts& usb);
 
 // What a line says of `port` after its number: "/dev/ttyACM0  Arduino Uno
 // (2341:0043)  /dev/serial/by-id/…", or for a link "…/com1 -> target
-// /dev/ttyACM0  …", or "…/com2  (a folder: this port does not open)". Not
-// yet printable.
+// /dev/ttyACM0  …", or "…/com2  (a folder: this port does not open)"; on
+// Windows "USB-SERIAL CH340 (COM5)  (1a86:7523)", or the kernel's device for
+// a port with no name of its own. "" when nothing is known. Not yet
+// printable.
 std::string portDescription(const ListedPort& port);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "field/colour_field.h"
+#include "display/window_system.h"
+#include "field/field_drawing.h"
 #include "field/pick.h"
 
 namespace {

@@ -36,9 +36,8 @@
 #include <utility>
 
 #include "display/surface.h"
-#include "display/surface_feed.h"
-#include "display/window.h"
 #include "display/window_system.h"
+#include "platform/deadline.h"
 #include "platform/timings.h"
 
 using Clock = DisplayClock;
@@ -124,19 +123,12 @@ void answerRequests(DisplayThread& d, SystemWindow& w) {
     if (d.presentDue && *d.presentDue <= Clock::now()) present(d, w, PresentWhat::changes);
 }
 
-// A time-out is never longer than a second, whatever a deadline says: the
-// value handed to the window system stays far from the ends of its range
-// (and from Windows's INFINITE).
-constexpr std::int64_t longestWaitMs = 1000;
-
-// The wait's time-out in whole milliseconds until the earlier of the two
-// deadlines, rounded up so the wait never ends just before one; noTimeout
-// when there is neither.
+// The wait's time-out until the earlier of the two deadlines (at most
+// longestWait, platform/timings.h); noTimeout when there is neither.
 int waitTimeout(std::optional<Clock::time_point> a, std::optional<Clock::time_point> b) {
     if (!a || (b && *b < *a)) a = b;
     if (!a) return noTimeout;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*a - Clock::now()).count();
-    return int(std::clamp<std::int64_t>(left, 0, longestWaitMs));
+    return millisecondsUntil(*a, timings::longestWait);
 }
 
 void serveWindow(DisplayThread& d, SystemWindow& w) {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "display/surface_feed.h"
+#include "display/window_system.h"
 
 // The largest scale shown: 5120 × 2048, as wide as the widest screens.
 // Beyond it the image would outgrow any screen and its memory would run

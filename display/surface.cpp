@@ -1,14 +1,40 @@
-#include "display/surface_state.h"
+#include "display/surface.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "display/font.h"
+#include "display/window_system.h"
 #include "platform/timings.h"
+
+// The surface's fields: this file's alone, but for the few that writePixel
+// reaches inline.
+struct SurfaceState : surface_inner::PixelPath {
+    int cursorRow = 1, cursorColumn = 1;
+
+    std::deque<std::string> keys;  // oldest first; 1 or 2 bytes each
+    bool keyArrived = false;
+    bool closeRequested = false;           // the close entry was queued; kept across a reset
+    std::function<void()> keyQueued = {};  // kept across a reset
+
+    int pointerX = -1, pointerY = -1;
+    bool active = false;         // the window has the focus
+    bool pointerInside = false;  // the pointer is over the client area
+    int buttonsDown = 0;         // mask of buttons down now
+    int pressedSincePoll = 0;    // buttons that went down since the last poll
+
+    DisplayHooks hooks;
+};
+
+DisplaySurface::DisplaySurface() : state(std::make_unique<SurfaceState>()), pixelPath(state.get()) {}
+
+DisplaySurface::~DisplaySurface() = default;
 
 // The one way into a surface's fields; defined here alone.
 struct SurfaceAccess {
-    static SurfaceState& of(DisplaySurface& s) { return s.state; }
-    static const SurfaceState& of(const DisplaySurface& s) { return s.state; }
+    static SurfaceState& of(DisplaySurface& s) { return *s.state; }
+    static const SurfaceState& of(const DisplaySurface& s) { return *s.state; }
 };
 
 namespace {
@@ -129,7 +155,9 @@ void resetSurface(DisplaySurface& surface) {
 // The rare part of writePixel (inline in the header), under its lock. It
 // takes plain coordinates: a PixelRect built at every call site would be
 // assembled in memory and read back in a way that stalls on every pixel.
-void recordPixelChange(SurfaceState& s, int x, int y) { markChanged(s, {x, y, x + 1, y + 1}); }
+void surface_inner::recordPixelChange(PixelPath& p, int x, int y) {
+    markChanged(static_cast<State&>(p), {x, y, x + 1, y + 1});
+}
 
 ColourValue readPixel(const DisplaySurface& surface, int x, int y) {
     const State& s = SurfaceAccess::of(surface);

@@ -1,6 +1,6 @@
-// The lock of the display surface (display/surface_state.h), taken once by
-// each of its operations. Private to the surface: others hold it through
-// SurfaceHold (display/surface.h).
+// The lock of the display surface, taken once by each of its operations.
+// Private to the surface (display/surface.cpp, and its test): others hold it
+// through SurfaceHold (display/surface.h).
 #pragma once
 
 #include <atomic>

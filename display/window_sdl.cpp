@@ -3,8 +3,8 @@
 // from SDL_Init to SDL_Quit (see display/window_system.h).
 //
 // Besides what the display thread schedules, the window has a deadline of its
-// own (windowDeadline) while the audio device is open: it is closed once a
-// beep has played.
+// own (windowDeadline) while the beep's audio device is open: it is closed
+// once a beep has played (display/beep_sdl.cpp).
 //
 // Waiting on X11. SDL's own wait (SDL_WaitEvent) lets SDL_PushEvent, and the
 // events SDL itself queues while it waits, wake it with a message to the
@@ -25,22 +25,19 @@
 // scaling, which may smooth.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "display/beep.h"
 #include "display/keys.h"
 #include "display/scale.h"
 #include "display/window_system.h"
@@ -50,115 +47,6 @@ namespace {
 
 using Clock = DisplayClock;
 using std::chrono::milliseconds;
-
-// ---- the beep -------------------------------------------------------------
-
-constexpr int beepRate = 48000;  // samples per second, mono, signed 16 bit
-constexpr int beepHz = 1000;
-constexpr int beepMs = 250;
-// After the last queued sample has been handed to the device, its own buffer
-// may still be playing; close the device only this much later.
-constexpr auto audioCloseMargin = milliseconds(150);
-
-// 250 ms of a 1000 Hz sine, with 5 ms fades so that it starts and ends without
-// a click.
-std::vector<std::int16_t> makeTone() {
-    constexpr int count = beepRate * beepMs / 1000;
-    constexpr int fade = beepRate * 5 / 1000;
-    constexpr double amplitude = 0.3 * 32767;
-    std::vector<std::int16_t> tone(count);
-    for (int i = 0; i < count; ++i) {
-        double envelope = std::min({1.0, double(i) / fade, double(count - i) / fade});
-        double phase = 2 * std::numbers::pi * beepHz * i / beepRate;
-        tone[i] = std::int16_t(std::lround(amplitude * envelope * std::sin(phase)));
-    }
-    return tone;
-}
-
-struct Beeper {
-    SDL_AudioDeviceID device = 0;  // 0 while closed
-    bool unavailable = false;      // an open failed: silence from then on
-    Clock::time_point checkAt;     // when to see whether the tone has played
-    std::vector<std::int16_t> tone = makeTone();
-};
-
-Uint32 toneBytes(const Beeper& b) { return Uint32(b.tone.size() * sizeof(std::int16_t)); }
-
-milliseconds queuedDuration(Uint32 bytes) {
-    return milliseconds(std::int64_t(bytes) * 1000 / (beepRate * sizeof(std::int16_t)));
-}
-
-// SDL loads the sound libraries itself, and on a machine without a sound card
-// ALSA's library prints its complaints to standard error on every attempt,
-// through an error handler of its own that the program could only replace by
-// linking ALSA itself; offering SDL fewer drivers would silence the machines
-// that have ALSA alone. So standard error points at /dev/null while audio is
-// being opened. That happens on the display thread while the window is open,
-// when no other thread of the program writes to standard error (its one
-// message, that no window opens, comes before there is a window).
-struct QuietStandardError {
-    int saved = -1;  // the real standard error while it is quiet
-
-    QuietStandardError() {
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0) return;
-        if (null == STDERR_FILENO) return;  // standard error was closed: now it goes nowhere for good
-        saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (saved >= 0) dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStandardError() {
-        if (saved < 0) return;
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-};
-
-bool openAudioDevice(Beeper& b) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = beepRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    b.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts if need be
-    if (b.device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    SDL_PauseAudioDevice(b.device, 0);
-    return true;
-}
-
-// Opens the audio subsystem and device on demand: an open device costs CPU
-// even when silent. false when there is no audio: then the beep is silence,
-// and after one failed attempt it stays silence until the program ends (an
-// attempt takes milliseconds, and a line of BEL bytes would repeat it).
-bool openAudio(Beeper& b) {
-    if (b.device != 0) return true;
-    if (b.unavailable) return false;
-    QuietStandardError quiet;
-    b.unavailable = !openAudioDevice(b);
-    return !b.unavailable;
-}
-
-void closeAudio(Beeper& b) {
-    if (b.device == 0) return;
-    SDL_CloseAudioDevice(b.device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    b.device = 0;
-}
-
-// Called when checkAt has come: closes the device once everything has played.
-void checkAudio(Beeper& b) {
-    Uint32 queued = SDL_GetQueuedAudioSize(b.device);
-    if (queued == 0)
-        closeAudio(b);
-    else
-        b.checkAt = Clock::now() + queuedDuration(queued) + audioCloseMargin;
-}
 
 }  // namespace
 
@@ -171,7 +59,7 @@ struct SystemWindow {
     SDL_Cursor* cursor = nullptr;
     int scale = 1;              // each image pixel a scale × scale block of the window's
     bool suppressText = false;  // the last key-down was an Alt combination or queued its own entry
-    Beeper beeper;
+    Beeper* beeper = nullptr;
 
     // On X11 the thread's own wait: the X connection, and the wake-up other
     // threads raise. Without either, SDL's wait.
@@ -565,6 +453,7 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     why = openWindow(*w, title);
     if (!why.empty()) return nullptr;
     startOwnWait(*w);
+    w->beeper = makeBeeper();
     return w.release();
 }
 
@@ -575,18 +464,13 @@ void showWindow(SystemWindow& w) {
     SDL_RaiseWindow(w.window);
 }
 
-// While the audio device is open, the thread must come back to close it.
-std::optional<Clock::time_point> windowDeadline(SystemWindow& w) {
-    if (w.beeper.device == 0) return std::nullopt;
-    return w.beeper.checkAt;
-}
+std::optional<Clock::time_point> windowDeadline(SystemWindow& w) { return beeperDeadline(*w.beeper); }
 
 void waitForEvents(SystemWindow& w, int timeoutMs) {
     SDL_Event e;
     bool arrived = ownWait(w) ? waitOwn(w, timeoutMs, e) : waitInSdl(timeoutMs, e);
     if (arrived) handleEvent(w, e);
-    Beeper& b = w.beeper;
-    if (b.device != 0 && b.checkAt <= Clock::now()) checkAudio(b);
+    keepBeeperSchedule(*w.beeper);
 }
 
 // A scaled window, any other format than XRGB8888, or a window the window
@@ -621,17 +505,10 @@ void wakeWindow(SystemWindow& w) {
 // SDL runs no loop of its own on X11: a wake-up is enough.
 void wakeWindowToStop(SystemWindow& w) { wakeWindow(w); }
 
-// Queues one tone, or nothing while a whole further tone is already waiting:
-// a burst of BEL bytes must not turn into minutes of sound.
-void startBeep(SystemWindow& w) {
-    Beeper& b = w.beeper;
-    if (!openAudio(b)) return;
-    if (SDL_GetQueuedAudioSize(b.device) <= toneBytes(b)) SDL_QueueAudio(b.device, b.tone.data(), toneBytes(b));
-    b.checkAt = Clock::now() + queuedDuration(SDL_GetQueuedAudioSize(b.device)) + audioCloseMargin;
-}
+void startBeep(SystemWindow& w) { startTone(*w.beeper); }
 
 void stopWindow(SystemWindow* w) {
-    closeAudio(w->beeper);
+    releaseBeeper(w->beeper);  // before SDL_Quit, which its audio is a part of
     SDL_StopTextInput();
     SDL_EnableScreenSaver();
     SDL_DestroyWindow(w->window);

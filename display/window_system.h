@@ -1,9 +1,14 @@
-// The window system beneath the display thread. display_thread.cpp holds what
-// every system shares (the start handshake, waking, the hooks, when to
-// present, how long to wait, what follows a focus change); one file per
-// system implements the window system's part (window_sdl.cpp on Linux,
-// window_win32.cpp on Windows) and is the only file that speaks that
-// system's language.
+// The display as the window systems beneath it see it: what the display
+// thread needs of a window system, what the display thread does for it, and
+// the surface's side that the window feeds in and takes out. The program's
+// own side is display/surface.h.
+//
+// display_thread.cpp holds what every system shares (the start handshake,
+// waking, the hooks, when to present, how long to wait, what follows a focus
+// change); one file per system implements the window system's part
+// (window_sdl.cpp on Linux, window_win32.cpp on Windows) and is the only file
+// that speaks that system's language; the beep has a seam of its own
+// (display/beep.h).
 //
 // The window system's part:
 //   startWindow       makes the window; nullptr with `why` when it cannot
@@ -20,11 +25,21 @@
 // The display thread's part, which the window system calls with news, and
 // for what the window is to look like:
 //   windowActivationChanged, windowHidden, windowExposed, windowIcon
+// The surface's side, which the window feeds and presents from:
+//   resetSurface       back to the state right after opening
+//   setHooks           the window's hooks (sleep, beep, pixels changed)
+//   queueKey           one key entry; the oldest goes when the queue is full
+//   pointerMoved, pointerLeft, buttonChanged   the mouse
+//   activationChanged  the window gained or lost the focus
+//   copyChanged        the changed pixels into the window's image
 //
 // Threads: everything runs on the display thread, except wakeWindow and
 // wakeWindowToStop, which come from other threads once startWindow has
 // returned and until stopWindow is called, and sleepMilliseconds, which may
-// run on any thread.
+// run on any thread. Of the surface's side, resetSurface and setHooks come
+// from the thread that opens and closes the display, the rest from the
+// display thread; each takes the surface's lock once (copyChanged only for
+// the copy), and none fails: out-of-range arguments are ignored.
 #pragma once
 
 #include <chrono>
@@ -32,11 +47,43 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+
 #include "display/rgba_image.h"
 #include "display/surface.h"
-#include "display/surface_feed.h"
 
 using DisplayClock = std::chrono::steady_clock;
+
+// ---- the surface's side -------------------------------------------------------
+
+// What the surface needs from the window, set by openDisplay (tests set
+// their own). Each may be empty: then it does nothing. (The empty
+// initialisers let a caller name only the hooks it sets.)
+struct DisplayHooks {
+    std::function<void(int)> sleepMs{};     // wait this many milliseconds
+    std::function<void()> beep{};           // 1000 Hz for 250 ms, must not block
+    std::function<void()> pixelsChanged{};  // the first change since the last copyChanged
+};
+
+// Back to the state right after opening: all pixels 0xFF000000, cursor at
+// row 1 column 1, no keys, no pointer, the whole image due for presenting.
+void resetSurface(DisplaySurface& s);
+
+// Replaces the hooks, under the lock: the window installs its own when it
+// opens and takes them back before its thread goes away.
+void setHooks(DisplaySurface& s, DisplayHooks hooks);
+
+// ---- fed by the window (display thread) ---------------------------------
+void queueKey(DisplaySurface& s, std::string_view entry);  // 1 or 2 bytes; the oldest goes when 15 wait
+void pointerMoved(DisplaySurface& s, int x, int y);        // client pixels; off-surface = outside
+void pointerLeft(DisplaySurface& s);
+void buttonChanged(DisplaySurface& s, int buttonBit, bool down);  // bits as in display/surface.h
+void activationChanged(DisplaySurface& s, bool active);
+
+// Copies the changed pixels (all of them when `whole`) into `target`, a
+// 640 × 256 image whose rows are `targetPitch` pixels apart, and clears the
+// change record. Returns the rectangle copied; empty when nothing changed.
+PixelRect copyChanged(DisplaySurface& s, std::uint32_t* target, int targetPitch, bool whole);
 
 struct SystemWindow;   // each window system's own state
 struct DisplayThread;  // display_thread.cpp's state, handed back in the calls below
@@ -96,9 +143,7 @@ void wakeWindow(SystemWindow& window);
 // sitting in, so that it can stop.
 void wakeWindowToStop(SystemWindow& window);
 
-// Starts one 1000 Hz tone of 250 ms and returns at once. At most one further
-// tone waits behind the one playing; a request beyond that is dropped.
-// Without a sound device it does nothing.
+// Starts one tone (display/beep.h) and returns at once.
 void startBeep(SystemWindow& window);
 
 // Destroys the window and everything startWindow made; lets the screen saver

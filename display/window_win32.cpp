@@ -19,17 +19,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "display/activation.h"
+#include "display/beep.h"
 #include "display/keys.h"
 #include "display/scale.h"
 #include "display/window_system.h"
@@ -42,60 +40,6 @@ using Clock = DisplayClock;
 constexpr const wchar_t* windowClassName = L"huelink.window";
 // No maximise button: the window has one size.
 constexpr DWORD windowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-
-// ---- the beep -------------------------------------------------------------
-
-// Beep() blocks for the tone's length, so it runs on a thread of its own. At
-// most one further tone waits behind the one playing: a burst of BEL bytes
-// must not turn into minutes of sound.
-class Beeper {
-public:
-    void request() {
-        std::lock_guard guard(lock_);
-        if (pending_ >= 1) return;
-        ++pending_;
-        if (!thread_.joinable()) start();
-        wake_.notify_one();
-    }
-
-    // Waits for a tone that is playing; drops any that only wait.
-    void stop() {
-        {
-            std::lock_guard guard(lock_);
-            stopping_ = true;
-            pending_ = 0;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    void start() {
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (...) {
-            pending_ = 0;  // no thread: silence, as with no sound device
-        }
-    }
-
-    void run() {
-        std::unique_lock guard(lock_);
-        for (;;) {
-            wake_.wait(guard, [this] { return stopping_ || pending_ > 0; });
-            if (stopping_) return;
-            --pending_;
-            guard.unlock();
-            Beep(1000, 250);
-            guard.lock();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    int pending_ = 0;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -113,7 +57,7 @@ struct SystemWindow {
     bool trackingLeave = false;           // TrackMouseEvent is armed for WM_MOUSELEAVE
     bool active = false;                  // as last reported to the surface
     POINT frameSize{};                    // the window's outer size for a 640k × 256k client area
-    Beeper beeper;
+    Beeper* beeper = nullptr;
 };
 
 namespace {
@@ -564,7 +508,10 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     // Sleep() and the 10 ms presentation in steps of 1 ms, not the default 15.6.
     timeBeginPeriod(1);
     why = openWindow(*w, title);
-    if (why.empty()) return w.release();
+    if (why.empty()) {
+        w->beeper = makeBeeper();
+        return w.release();
+    }
     if (w->image != nullptr) DeleteObject(w->image);
     timeEndPeriod(1);
     closeWakeEvent(*w);
@@ -575,13 +522,13 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
 // for anything, whether the window comes up minimised or not.
 void showWindow(SystemWindow&) {}
 
-// Nothing of its own to keep: the beeper thread closes nothing later.
-std::optional<Clock::time_point> windowDeadline(SystemWindow&) { return std::nullopt; }
+std::optional<Clock::time_point> windowDeadline(SystemWindow& w) { return beeperDeadline(*w.beeper); }
 
 void waitForEvents(SystemWindow& w, int timeoutMs) {
     DWORD timeout = timeoutMs == noTimeout ? INFINITE : DWORD(timeoutMs);
     MsgWaitForMultipleObjectsEx(1, &w.wake, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     handleMessages();
+    keepBeeperSchedule(*w.beeper);
 }
 
 WindowImage windowImage(SystemWindow& w) {
@@ -611,14 +558,14 @@ void wakeWindowToStop(SystemWindow& w) {
     PostMessageW(w.window, WM_CANCELMODE, 0, 0);
 }
 
-void startBeep(SystemWindow& w) { w.beeper.request(); }
+void startBeep(SystemWindow& w) { startTone(*w.beeper); }
 
 void stopWindow(SystemWindow* w) {
     SetThreadExecutionState(ES_CONTINUOUS);
     restoreScreenSaver();
     DestroyWindow(w->window);
     DeleteObject(w->image);
-    w->beeper.stop();
+    releaseBeeper(w->beeper);
     timeEndPeriod(1);
     closeWakeEvent(*w);
     delete w;

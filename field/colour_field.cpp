@@ -1,9 +1,7 @@
 #include "field/colour_field.h"
 
-#include <array>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -34,19 +32,12 @@ std::uint32_t component(float level, int rowIndex) {
 
 ColumnLevels columnLevels(int x) { return {channelLevel(x + redPhase), channelLevel(x + greenPhase), channelLevel(x)}; }
 
-ColourValue fieldColour(const ColumnLevels& levels, int rowIndex) {
+FieldColour fieldColour(const ColumnLevels& levels, int rowIndex) {
     return 0xFF000000u | component(levels.red, rowIndex) << 16 | component(levels.green, rowIndex) << 8 |
            component(levels.blue, rowIndex);
 }
 
 namespace {
-
-// A column's three levels divided by 256 and widened to double. Both steps
-// are exact (scaling a float by a power of two), so i × scaled is bit for bit
-// i × level ÷ 256, one multiplication cheaper per channel.
-struct ScaledLevels {
-    double red, green, blue;
-};
 
 // Round to nearest, ties to even, for 0 ≤ v < 2^52: v + 2^52 has no
 // fraction bits left, so that addition rounds exactly as rint would, under
@@ -65,40 +56,28 @@ std::uint32_t scaledComponent(double scaled, double rowIndex) {
     return static_cast<std::uint32_t>(static_cast<int>(roundHalfEven(rowIndex * scaled)));
 }
 
-void computeRow(const std::array<ScaledLevels, surfaceWidth>& columns, int rowIndex,
-                std::array<ColourValue, surfaceWidth>& row) {
-    double i = rowIndex;
-    for (int x = 0; x < surfaceWidth; ++x) {
-        const ScaledLevels& c = columns[x];
-        row[x] = 0xFF000000u | scaledComponent(c.red, i) << 16 | scaledComponent(c.green, i) << 8 |
-                 scaledComponent(c.blue, i);
-    }
-}
-
 }  // namespace
 
-// Each row is computed first and then written pixel by pixel; the colours
-// are those of fieldColour, which the unit tests hold both to.
-void drawColourField(DisplaySurface& s) {
+FieldColumns fieldColumns() {
     // The levels go through memory as floats before they are scaled: GCC 12
     // at -O3, given columnLevels and the scaling in one expression, dropped
     // the narrowing to float and changed two pixels of the field.
-    std::array<ColumnLevels, surfaceWidth> levels;
-    for (int x = 0; x < surfaceWidth; ++x)
+    std::array<ColumnLevels, fieldWidth> levels;
+    for (int x = 0; x < fieldWidth; ++x)
         levels[x] = columnLevels(x);
-    std::array<ScaledLevels, surfaceWidth> columns;
-    for (int x = 0; x < surfaceWidth; ++x) {
+    FieldColumns columns;
+    for (int x = 0; x < fieldWidth; ++x) {
         const ColumnLevels& l = levels[x];
         columns[x] = {l.red / brightnessDivisor, l.green / brightnessDivisor, l.blue / brightnessDivisor};
     }
-    std::array<ColourValue, surfaceWidth> row;
-    for (int i = 0; i < surfaceHeight; ++i) {
-        computeRow(columns, i, row);
-        // Holding the surface for the row makes each writePixel's own
-        // acquisition a nested one, which only counts; the display thread
-        // still gets the lock between rows.
-        SurfaceHold rowHold(s);
-        for (int x = 0; x < surfaceWidth; ++x)
-            writePixel(s, x, surfaceHeight - 1 - i, row[x]);
+    return columns;
+}
+
+void fieldRow(const FieldColumns& columns, int rowIndex, FieldRow& row) {
+    double i = rowIndex;
+    for (int x = 0; x < fieldWidth; ++x) {
+        const ScaledLevels& c = columns[x];
+        row[x] = 0xFF000000u | scaledComponent(c.red, i) << 16 | scaledComponent(c.green, i) << 8 |
+                 scaledComponent(c.blue, i);
     }
 }

@@ -36,9 +36,9 @@ bool insideShape(double px, double py, int size, IconShape shape) {
 
 // The field's colour at a point of the icon given as fractions (0 … 1) of
 // its width and height.
-ColourValue fieldAt(double fx, double fy) {
-    int column = static_cast<int>(fx * surfaceWidth);
-    if (column >= surfaceWidth) column = surfaceWidth - 1;
+FieldColour fieldAt(double fx, double fy) {
+    int column = static_cast<int>(fx * fieldWidth);
+    if (column >= fieldWidth) column = fieldWidth - 1;
     int rowIndex = static_cast<int>(std::lround(255 - fy * (255 - bottomRowIndex)));
     return fieldColour(columnLevels(column), rowIndex);
 }
@@ -47,7 +47,7 @@ struct Accumulator {
     double red = 0, green = 0, blue = 0;
     int covered = 0;
 
-    void add(ColourValue c) {
+    void add(FieldColour c) {
         red += (c >> 16) & 0xFF;
         green += (c >> 8) & 0xFF;
         blue += c & 0xFF;

@@ -1,4 +1,7 @@
-#include "link/port_list.h"
+// The ports on Linux as listPorts finds them: port n by the rule the link
+// opens it by (port_numbers_posix.h), over one count of /dev, and what sysfs
+// and /dev/serial/by-id tell of each device.
+#include "link/port_list_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "link/serial_posix.h"
+#include "link/port_numbers_posix.h"
 
 namespace {
 
@@ -74,7 +77,10 @@ ListedPort portFacts(const DeviceRoots& roots, std::uint32_t number, const std::
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(path, error))) port.linkTarget = fs::read_symlink(path, error).string();
     port.device = resolvedPath(path);
-    if (port.device.empty()) return port;
+    if (port.device.empty()) {
+        port.kind = EntryKind::dangling;
+        return port;
+    }
     port.usb = usbFacts(roots, fs::path(port.device).filename().string());
     port.byIdName = byIdName(roots, port.device);
     return port;
@@ -87,10 +93,7 @@ EntryKind entryKind(const DeviceRoots& roots, const std::string& path, const std
     if (!resolved.empty() && fs::path(resolved).parent_path() == fs::path(resolvedPath(roots.devices)))
         return EntryKind::device;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno == ELOOP) return EntryKind::linkLoop;
-        return errno == ENOENT || errno == ENOTDIR ? EntryKind::dangling : EntryKind::device;
-    }
+    if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? EntryKind::linkLoop : EntryKind::dangling;
     if (S_ISDIR(st.st_mode)) return EntryKind::folder;
     if (S_ISFIFO(st.st_mode)) return EntryKind::namedPipe;
     if (S_ISREG(st.st_mode)) return EntryKind::regularFile;
@@ -126,14 +129,9 @@ std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& l
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
-    // Port n as serialDevicePath finds it, from this one count of the devices.
-    auto portPath = [&](std::uint32_t n) {
-        std::string linked = portLinkPath(n, linkFolder);
-        return !linked.empty() || n == 0 || n > counted.size() ? linked : counted[n - 1];
-    };
     std::vector<ListedPort> ports;
     for (std::uint32_t n : numbers) {
-        std::string path = portPath(n);
+        std::string path = portDevice(n, linkFolder, counted);
         if (path.empty()) continue;
         ports.push_back(portFacts(roots, n, path));
         if (n <= counted.size() && path == counted[n - 1]) continue;
@@ -141,7 +139,7 @@ std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& l
         ports.back().kind = entryKind(roots, path, ports.back().device);
     }
     for (std::uint32_t n = 1; n <= counted.size(); ++n) {
-        if (portPath(n) == counted[n - 1]) continue;
+        if (portDevice(n, linkFolder, counted) == counted[n - 1]) continue;
         ports.push_back(portFacts(roots, n, counted[n - 1]));
         ports.back().displacedBy = portLinkName(n);
     }

@@ -198,7 +198,6 @@ std::vector<ListedPort> comPorts(const std::vector<ComDeviceFacts>& devices, con
     std::vector<ListedPort> ports;
     for (auto& [number, port] : byNumber) {
         port.number = number;
-        port.path = "COM" + std::to_string(number);
         ports.push_back(port);
     }
     return ports;

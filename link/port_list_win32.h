@@ -36,9 +36,8 @@ std::uint32_t comPortNumber(const std::string& portName);
 
 // One port per number, in number order, from the devices of the device
 // setup and then the map's ports that the setup does not list: its number,
-// its name ("COM5") as the path, Device Manager's name for it, the USB ids
-// and serial number where there are any, and the kernel's device from the
-// map. Names that are no COM port are left out.
+// Device Manager's name for it, the USB ids and serial number where there
+// are any, and the kernel's device from the map. Names that are no COM port are left out.
 std::vector<ListedPort> comPorts(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map);
 
 // The devices present that the device setup lists as ports.

@@ -3,7 +3,6 @@
 // bounded writes, closing. What speaks to the device is in the system's own
 // file (link/serial_system.h).
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "link/port_spec.h"
 #include "link/serial_system.h"
 #include "link/serial_testing.h"
+#include "platform/deadline.h"
 #include "platform/timings.h"
 
 // The one bound on a write, for both systems (its reasons: platform/timings.h).
@@ -23,10 +23,7 @@ std::chrono::milliseconds writeBound(std::size_t bytes, std::uint32_t speed) {
     return std::chrono::milliseconds(std::max<std::uint64_t>(ms, floorMs));
 }
 
-int millisecondsLeft(SerialClock::time_point deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialClock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
+int millisecondsLeft(SerialClock::time_point deadline) { return millisecondsUntil(deadline); }
 
 namespace {
 
@@ -50,7 +47,7 @@ std::string faultWords(const OpenFailure& failure) {
 struct PendingOpen {
     std::mutex lock;
     bool abandoned = false;
-    std::intptr_t handle = -1;
+    SerialDevice* device = nullptr;
     OpenFailure failure;
     WakeUp done = makeWakeUp();
     ~PendingOpen() { releaseWakeUp(done); }
@@ -58,21 +55,21 @@ struct PendingOpen {
 
 void openOnHelper(const std::shared_ptr<PendingOpen>& pending, const std::string& device, std::uint32_t speed) {
     OpenFailure failure;
-    std::intptr_t handle = openSerialDevice(device, speed, failure);
+    SerialDevice* opened = openSerialDevice(device, speed, failure);
     std::lock_guard<std::mutex> hold(pending->lock);
     if (pending->abandoned) {
         // The program decided to end meanwhile: it holds no port, so neither may we.
-        if (handle != -1) closeSerialDevice(handle);
+        if (opened != nullptr) closeSerialDevice(opened);
         return;
     }
-    pending->handle = handle;
+    pending->device = opened;
     pending->failure = failure;
     raiseWakeUp(pending->done);
 }
 
 // openSerialDevice on a helper thread, given up when `ending` is raised
 // first. nullopt when it was given up; the helper then cleans up after itself.
-std::optional<std::intptr_t> openGivingWay(const std::string& device, std::uint32_t speed, const WakeUp& ending,
+std::optional<SerialDevice*> openGivingWay(const std::string& device, std::uint32_t speed, const WakeUp& ending,
                                            OpenFailure& failure) {
     auto pending = std::make_shared<PendingOpen>();
     bool helped = pending->done.handle != -1;
@@ -92,7 +89,7 @@ std::optional<std::intptr_t> openGivingWay(const std::string& device, std::uint3
         return std::nullopt;
     }
     failure = pending->failure;
-    return pending->handle;
+    return pending->device;
 }
 
 // The one line that says why `device` did not open at `speed`.
@@ -116,10 +113,10 @@ int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& l
     if (device.empty()) return say("no such device");
     if (std::string refusal = refusedSpeed(speed); !refusal.empty()) return say(refusal);
     OpenFailure failure;
-    std::optional<std::intptr_t> handle = openGivingWay(device, speed, link.wakeUp, failure);
-    if (!handle) return say("the open of " + device + " was given up: the program is ending");
-    if (*handle == -1) return say(describeOpenFailure(device, speed, failure));
-    link.handle = *handle;
+    std::optional<SerialDevice*> opened = openGivingWay(device, speed, link.wakeUp, failure);
+    if (!opened) return say("the open of " + device + " was given up: the program is ending");
+    if (*opened == nullptr) return say(describeOpenFailure(device, speed, failure));
+    link.device = *opened;
     link.speed = speed;
     link.kept.clear();
     return 0;
@@ -140,10 +137,6 @@ namespace {
 
 // ---- sending -----------------------------------------------------------
 
-// Closing waits this long for queued output to go out, then discards it.
-constexpr auto closingDrainBound = timings::closingDrain;
-constexpr auto drainCheckInterval = std::chrono::milliseconds(10);
-
 SerialClock::time_point deadlineFor(const SerialLink& link, std::size_t bytes) {
     return SerialClock::now() + writeBound(bytes, link.speed);
 }
@@ -151,7 +144,7 @@ SerialClock::time_point deadlineFor(const SerialLink& link, std::size_t bytes) {
 // Writes `bytes` until `deadline`; what the port does not take, and then
 // `after` (the line feed of a text cut short), is kept. true when all went.
 bool writeOrKeep(SerialLink& link, std::string_view bytes, std::string_view after, SerialClock::time_point deadline) {
-    std::size_t taken = std::min(writeSerialDevice(link.handle, bytes, deadline, link.wakeUp), bytes.size());
+    std::size_t taken = std::min(writeSerialDevice(*link.device, bytes, deadline, link.wakeUp), bytes.size());
     if (taken == bytes.size()) return true;
     link.kept = std::string(bytes.substr(taken)) + std::string(after);
     return false;
@@ -165,14 +158,15 @@ bool sendKept(SerialLink& link, SerialClock::time_point deadline) {
     return writeOrKeep(link, kept, {}, deadline);
 }
 
-void letOutputDrain(std::intptr_t handle) {
-    SerialClock::time_point deadline = SerialClock::now() + closingDrainBound;
-    while (queuedSerialOutput(handle) > 0) {
+// Closing waits a while for queued output to go out, then discards it.
+void letOutputDrain(SerialDevice& device) {
+    SerialClock::time_point deadline = SerialClock::now() + timings::closingDrain;
+    while (queuedSerialOutput(device) > 0) {
         if (SerialClock::now() >= deadline) {
-            discardSerialOutput(handle);
+            discardSerialOutput(device);
             return;
         }
-        std::this_thread::sleep_for(drainCheckInterval);
+        std::this_thread::sleep_for(timings::drainCheck);
     }
 }
 
@@ -194,8 +188,8 @@ void sendKeptBytes(SerialLink& link) {
 void closeLink(SerialLink& link) {
     if (!link.isOpen()) return;
     link.kept.clear();
-    letOutputDrain(link.handle);
-    closeSerialDevice(link.handle);
-    link.handle = -1;
+    letOutputDrain(*link.device);
+    closeSerialDevice(link.device);
+    link.device = nullptr;
     link.speed = 0;
 }

@@ -23,16 +23,19 @@
 
 #include "platform/wake_up.h"
 
+// The open device, as its system holds it (link/serial_system.h).
+struct SerialDevice;
+
 struct SerialLink {
-    std::intptr_t handle = -1;  // file descriptor or HANDLE; -1 when closed
-    std::uint32_t speed = 0;    // bits per second, for bounding writes
+    SerialDevice* device = nullptr;  // nullptr when closed
+    std::uint32_t speed = 0;         // bits per second, for bounding writes
     // The rest of a started message that the port has not taken yet, line
     // feed included; "" between whole messages.
     std::string kept;
     // Raised when the program is to end: a write that waits for the port then
     // gives way at once. Set by the owner; opening and closing leave it alone.
     WakeUp wakeUp;
-    bool isOpen() const { return handle != -1; }
+    bool isOpen() const { return device != nullptr; }
 };
 
 // Interprets `portSpec`, finds its port (on Linux, a "comN" entry in

@@ -1,5 +1,6 @@
-// The serial link on Linux, on termios (through termios2, for any speed),
-// flock and the modem-line ioctls directly.
+// The serial device on Linux, on termios (through termios2, for any speed),
+// flock and the modem-line ioctls directly. Which device is port n is
+// port_numbers_posix.cpp's.
 //
 // The descriptor stays non-blocking for its whole life: the open must not
 // wait for a carrier, and every write waits in poll() with a deadline instead,
@@ -8,85 +9,18 @@
 #include "link/serial_posix.h"
 
 #include <asm/termbits.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string_view>
-#include <utility>
-#include <vector>
-
-#include "platform/path.h"
 
 namespace {
-
-// ---- which device is port n --------------------------------------------
-
-// The number after `family` in a device name such as "ttyUSB3"; false when
-// the rest is not all digits, or too long to be a device number.
-bool deviceNumber(std::string_view name, std::string_view family, unsigned long& number) {
-    if (name.size() <= family.size() || name.size() > family.size() + 9) return false;
-    if (name.substr(0, family.size()) != family) return false;
-    number = 0;
-    for (char c : name.substr(family.size())) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    return true;
-}
-
-// The kernel registers a ttyS device for every possible UART slot; only
-// those with a port type other than 0 (PORT_UNKNOWN) have hardware behind.
-bool isRealUart(const DeviceRoots& roots, const std::string& name) {
-    std::ifstream typeFile(roots.ttyClass + "/" + name + "/type");
-    int type = 0;
-    return typeFile >> type && type != 0;
-}
-
-// The kernel's console devices ("ttyS0" on many servers and virtual
-// machines). Counting one as a port would send the colours into the system
-// console and the kernel's messages to the board; a comN link can still name it.
-std::vector<std::string> consoleDevices(const DeviceRoots& roots) {
-    std::ifstream active(roots.ttyClass + "/console/active");
-    std::vector<std::string> names;
-    for (std::string name; active >> name;)
-        names.push_back(name);
-    return names;
-}
-
-// Whether the device `name` of `family` is one of the ports that are counted:
-// not a console, and for ttyS a real UART.
-bool isCountedPort(const DeviceRoots& roots, std::string_view family, const std::string& name,
-                   const std::vector<std::string>& consoles) {
-    if (std::find(consoles.begin(), consoles.end(), name) != consoles.end()) return false;
-    return family != "ttyS" || isRealUart(roots, name);
-}
-
-std::vector<std::string> familyDevices(const DeviceRoots& roots, std::string_view family,
-                                       const std::vector<std::string>& consoles) {
-    std::vector<std::pair<unsigned long, std::string>> found;
-    if (DIR* dir = opendir(roots.devices.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            unsigned long number = 0;
-            if (deviceNumber(entry->d_name, family, number)) found.emplace_back(number, entry->d_name);
-        }
-        closedir(dir);
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> names;
-    for (auto& [number, name] : found)
-        if (isCountedPort(roots, family, name, consoles)) names.push_back(roots.devices + "/" + name);
-    return names;
-}
 
 // ---- line settings -------------------------------------------------------
 
@@ -199,73 +133,45 @@ std::size_t writeUntil(int fd, std::string_view bytes, SerialClock::time_point d
 
 }  // namespace
 
-std::string portLinkName(std::uint32_t portNumber) { return "com" + std::to_string(portNumber); }
-
-std::vector<std::string> countedPorts(const DeviceRoots& roots) {
-    std::vector<std::string> consoles = consoleDevices(roots);
-    std::vector<std::string> ports;
-    for (std::string_view family : {"ttyS", "ttyUSB", "ttyACM"})
-        for (std::string& path : familyDevices(roots, family, consoles))
-            ports.push_back(std::move(path));
-    return ports;
-}
-
-std::string portLinkPath(std::uint32_t portNumber, const std::string& linkFolder) {
-    if (portNumber == 0 || linkFolder.empty()) return {};
-    std::string named = joinPath(linkFolder, portLinkName(portNumber));
-    // The name counts even when its link dangles: a pinned board that is
-    // unplugged must fail the open, not make another device port N.
-    struct stat st {};
-    return lstat(named.c_str(), &st) == 0 ? named : std::string();
-}
-
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots) {
-    if (portNumber == 0) return {};
-    if (std::string named = portLinkPath(portNumber, linkFolder); !named.empty()) return named;
-    std::vector<std::string> ports = countedPorts(roots);
-    return portNumber <= ports.size() ? ports[portNumber - 1] : std::string();
-}
-
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder) {
-    return serialDevicePath(portNumber, linkFolder, DeviceRoots{});
-}
-
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
+SerialDevice* openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         failure = failureFrom(errno);
-        return -1;
+        return nullptr;
     }
     if (!takeExclusive(fd)) {
         // Not release(): the TIOCEXCL mark on the device may be the holder's.
         failure = failureFrom(errno);
         close(fd);
-        return -1;
+        return nullptr;
     }
     if (!configure(fd, speed)) {
         // A tty that will not take the settings; a plain file is no tty at all.
         failure = errno == ENOTTY ? failureFrom(errno) : OpenFailure{OpenFault::settingsRefused, {}};
         release(fd);
-        return -1;
+        return nullptr;
     }
     raiseDtrAndRts(fd);
-    return fd;
+    return new SerialDevice{fd};
 }
 
 std::string permissionAdvice() {
     return "; to use serial ports, join the dialout group (sudo adduser \"$USER\" dialout), then log in again";
 }
 
-std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,
                               const WakeUp& giveWay) {
-    return writeUntil(static_cast<int>(handle), bytes, deadline, static_cast<int>(giveWay.handle));
+    return writeUntil(device.fd, bytes, deadline, static_cast<int>(giveWay.handle));
 }
 
-std::size_t queuedSerialOutput(std::intptr_t handle) {
+std::size_t queuedSerialOutput(SerialDevice& device) {
     int queued = 0;
-    return ioctl(static_cast<int>(handle), TIOCOUTQ, &queued) == 0 && queued > 0 ? std::size_t(queued) : 0;
+    return ioctl(device.fd, TIOCOUTQ, &queued) == 0 && queued > 0 ? std::size_t(queued) : 0;
 }
 
-void discardSerialOutput(std::intptr_t handle) { (void)ioctl(static_cast<int>(handle), TCFLSH, TCOFLUSH); }
+void discardSerialOutput(SerialDevice& device) { (void)ioctl(device.fd, TCFLSH, TCOFLUSH); }
 
-void closeSerialDevice(std::intptr_t handle) { release(static_cast<int>(handle)); }
+void closeSerialDevice(SerialDevice* device) {
+    release(device->fd);
+    delete device;
+}

@@ -1,25 +1,28 @@
 // The serial link as each system provides it. link/serial.cpp builds the
-// link's operations (link/serial.h) on the functions below; one file
-// per system implements them: serial_posix.cpp on Linux (termios), and
-// serial_win32.cpp on Windows (the Win32 communications functions). CMake
-// picks the file.
+// link's operations (link/serial.h) on the functions below; two files per
+// system implement them: port_numbers_posix.cpp (which device is port n) and
+// serial_posix.cpp (the device, on termios) on Linux, port_numbers_win32.cpp
+// and serial_win32.cpp (the Win32 communications functions) on Windows.
+// CMake picks the files.
 //
-// A device is named by UTF-8 text and held by a handle, a file descriptor
-// or a HANDLE, -1 when there is none. No function here shows anything or
-// waits without a bound, except openSerialDevice, which the link runs on a
-// helper thread of its own.
+// A device is named by UTF-8 text and, once open, held as a SerialDevice:
+// a record each system defines for itself (serial_posix.h: the file
+// descriptor; serial_win32.h: the HANDLE and what the writes on it left
+// behind), which the shared side only passes on. No function here shows
+// anything or waits without a bound, except openSerialDevice, which the link
+// runs on a helper thread of its own.
 //
 // Shared (serial.cpp):
 //   writeBound          how long a write of so many bytes may take
 //   millisecondsLeft    milliseconds to a deadline for a system wait, 0 once passed
 // Per system:
 //   serialDevicePath    the device of port N; "" when there is none
-//   openSerialDevice    opens and sets up a device; -1 and why on failure
+//   openSerialDevice    opens and sets up a device; none and why on failure
 //   permissionAdvice    what a user without permission can do
 //   writeSerialDevice   a bounded write that gives way to a wake-up; how much it took
 //   queuedSerialOutput  bytes still to go out; 0 when unknown
 //   discardSerialOutput drops what has not gone out
-//   closeSerialDevice   releases the device
+//   closeSerialDevice   releases the device and its record
 //
 // Threads: the program thread alone, except that openSerialDevice runs on a
 // helper thread of its own (serial.cpp; a device opened there and no longer
@@ -73,33 +76,33 @@ struct OpenFailure {
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder);
 
 // Opens `device` for exclusive use and sets it to `speed` 8N1, binary, no
-// flow control holding transmission back, DTR raised. The handle, or -1 with
-// nothing held and the reason in `failure`: no such device, no permission,
+// flow control holding transmission back, DTR raised. Its record, or nullptr
+// with nothing held and the reason in `failure`: no such device, no permission,
 // another program holds it, or the driver refuses the settings. May block
 // for as long as the system's own open does; it runs on a helper thread.
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure);
+SerialDevice* openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure);
 
 // What the user can do about a device they may not use, said after
 // "permission denied"; "" where the system has no such advice.
 std::string permissionAdvice();
 
-// Writes `bytes` to the open device `handle`, giving up at `deadline`, or as
+// Writes `bytes` to the open `device`, giving up at `deadline`, or as
 // soon as `giveWay` is raised, whichever comes first; a deadline that has
 // passed still takes what the port accepts without waiting. Returns how many
 // of the bytes, from the first, the port took; the caller keeps the rest.
 // Errors (a board unplugged) end the write quietly with what was taken.
-std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,
                               const WakeUp& giveWay);
 
-// How many bytes the open device `handle` still holds for sending; 0 when
-// the driver cannot say.
-std::size_t queuedSerialOutput(std::intptr_t handle);
+// How many bytes the open `device` still holds for sending; 0 when the
+// driver cannot say.
+std::size_t queuedSerialOutput(SerialDevice& device);
 
-// Throws away what the open device `handle` still holds for sending, and any
-// write of ours that is still pending, so that its close need not wait.
-void discardSerialOutput(std::intptr_t handle);
+// Throws away what the open `device` still holds for sending, and any write
+// of ours that is still pending, so that its close need not wait.
+void discardSerialOutput(SerialDevice& device);
 
-// Releases the open device `handle`, and with it the exclusive hold the
-// open took, so that the next program (or the next run) can open it; no
-// line changes.
-void closeSerialDevice(std::intptr_t handle);
+// Releases the open `device`, and with it the exclusive hold the open took,
+// so that the next program (or the next run) can open it; no line changes.
+// Frees the record.
+void closeSerialDevice(SerialDevice* device);

@@ -10,20 +10,16 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/timings.h"
 #include "platform/utf16_win32.h"
 
 namespace {
 
 constexpr DWORD fallbackQueueSize = 16384;
-
-// How long a cancelled write may take to come back from the driver.
-constexpr DWORD cancelBoundMs = 1000;
 
 // The receive queue size asked for, or nothing when the driver refused.
 std::optional<DWORD> setQueueSizes(HANDLE port, const CommCalls& calls) {
@@ -49,21 +45,6 @@ bool setLine(HANDLE port, std::uint32_t speed, DWORD receiveQueue, const CommCal
     return calls.setCommState(port, &dcb) != 0;
 }
 
-// The ports on which a write was given up on and that are not closed yet.
-// One link is open at a time; the lock is there because nothing here says
-// which thread writes and which closes.
-std::mutex givenUpLock;
-std::vector<HANDLE> portsWithWritesGivenUp;
-
-// Whether a write on `port` was given up on; forgets the port.
-bool takeWriteGivenUp(HANDLE port) {
-    std::lock_guard guard(givenUpLock);
-    auto found = std::find(portsWithWritesGivenUp.begin(), portsWithWritesGivenUp.end(), port);
-    if (found == portsWithWritesGivenUp.end()) return false;
-    portsWithWritesGivenUp.erase(found);
-    return true;
-}
-
 // One write in flight. It lives on the heap because the driver owns it until
 // the write completes, which may be after we have stopped waiting.
 struct WriteRequest {
@@ -74,20 +55,21 @@ struct WriteRequest {
 // Waits for a started write until `deadline`, or until `giveWay` is set (an
 // ending request); a write still running then is cancelled. false when even
 // the cancellation does not come back: the request must then outlive us.
-bool finishWrite(HANDLE port, WriteRequest& request, SerialClock::time_point deadline, HANDLE giveWay) {
+bool finishWrite(SerialDevice& device, WriteRequest& request, SerialClock::time_point deadline, HANDLE giveWay) {
     HANDLE done = request.overlapped.hEvent;
     HANDLE waitedOn[2] = {done, giveWay};
     DWORD count = giveWay != nullptr ? 2 : 1;
     if (WaitForMultipleObjects(count, waitedOn, FALSE, DWORD(millisecondsLeft(deadline))) == WAIT_OBJECT_0) return true;
-    noteWriteGivenUp(port);
-    CancelIoEx(port, &request.overlapped);
-    return WaitForSingleObject(done, cancelBoundMs) == WAIT_OBJECT_0;
+    noteWriteGivenUp(device);
+    CancelIoEx(device.port, &request.overlapped);
+    return WaitForSingleObject(done, DWORD(timings::cancelBound.count())) == WAIT_OBJECT_0;
 }
 
 // One synchronous write of the whole buffer, given up at `deadline` or when
 // `giveWay` is set; how many bytes the port took, as the completed (or
 // cancelled) write tells it. Errors (a board unplugged) count as nothing taken.
-std::size_t writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay) {
+std::size_t writeUntil(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline, HANDLE giveWay) {
+    HANDLE port = device.port;
     auto request = std::make_unique<WriteRequest>();
     request->bytes.assign(bytes);
     request->overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -95,7 +77,7 @@ std::size_t writeUntil(HANDLE port, std::string_view bytes, SerialClock::time_po
     bool started =
         WriteFile(port, request->bytes.data(), DWORD(request->bytes.size()), nullptr, &request->overlapped) != 0 ||
         GetLastError() == ERROR_IO_PENDING;
-    if (started && !finishWrite(port, *request, deadline, giveWay)) {
+    if (started && !finishWrite(device, *request, deadline, giveWay)) {
         // Still the driver's, which may yet send all of it: counted as taken,
         // since keeping a copy could send the bytes twice. A few bytes are
         // kept for good.
@@ -124,10 +106,6 @@ OpenFailure failureFrom(DWORD error) {
 }  // namespace
 
 const CommCalls systemCommCalls{GetCommProperties, SetupComm, SetCommTimeouts, GetCommState, SetCommState, PurgeComm};
-
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& /*linkFolder*/) {
-    return "\\\\.\\COM" + std::to_string(portNumber);
-}
 
 DWORD queueSizeFor(DWORD current, DWORD maximum) {
     if (current != 0) return current;
@@ -184,56 +162,51 @@ bool configurePort(HANDLE port, std::uint32_t speed, const CommCalls& calls) {
     return receiveQueue && setTimeouts(port, calls) && setLine(port, speed, *receiveQueue, calls);
 }
 
-void noteWriteGivenUp(HANDLE port) {
-    std::lock_guard guard(givenUpLock);
-    if (std::find(portsWithWritesGivenUp.begin(), portsWithWritesGivenUp.end(), port) == portsWithWritesGivenUp.end())
-        portsWithWritesGivenUp.push_back(port);
+void noteWriteGivenUp(SerialDevice& device) { device.writeGivenUp = true; }
+
+void purgeIfWriteGivenUp(SerialDevice& device, const CommCalls& calls) {
+    if (device.writeGivenUp) calls.purgeComm(device.port, PURGE_TXABORT | PURGE_TXCLEAR);
+    device.writeGivenUp = false;
 }
 
-void purgeIfWriteGivenUp(HANDLE port, const CommCalls& calls) {
-    if (takeWriteGivenUp(port)) calls.purgeComm(port, PURGE_TXABORT | PURGE_TXCLEAR);
-}
-
-std::intptr_t openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
+SerialDevice* openSerialDevice(const std::string& device, std::uint32_t speed, OpenFailure& failure) {
     // No sharing: a port another program holds fails here.
     HANDLE port = CreateFileW(widened(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         failure = failureFrom(GetLastError());
-        return -1;
+        return nullptr;
     }
     if (!configurePort(port, speed, systemCommCalls)) {
         failure = {OpenFault::settingsRefused, {}};
         CloseHandle(port);
-        return -1;
+        return nullptr;
     }
     (void)EscapeCommFunction(port, SETDTR);  // lines a port lacks are no reason to fail
-    return reinterpret_cast<std::intptr_t>(port);
+    return new SerialDevice{port};
 }
 
 std::string permissionAdvice() { return {}; }
 
-std::size_t writeSerialDevice(std::intptr_t handle, std::string_view bytes, SerialClock::time_point deadline,
+std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,
                               const WakeUp& giveWay) {
     HANDLE event = giveWay.handle == -1 ? nullptr : reinterpret_cast<HANDLE>(giveWay.handle);
-    return writeUntil(reinterpret_cast<HANDLE>(handle), bytes, deadline, event);
+    return writeUntil(device, bytes, deadline, event);
 }
 
-std::size_t queuedSerialOutput(std::intptr_t handle) {
+std::size_t queuedSerialOutput(SerialDevice& device) {
     DWORD errors = 0;
     COMSTAT status{};
-    return ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status) ? status.cbOutQue : 0;
+    return ClearCommError(device.port, &errors, &status) ? status.cbOutQue : 0;
 }
 
 // Aborts a write still pending (one whose cancellation never came back) and
 // clears the driver's output buffer: the close then has nothing left to wait
 // for on a board that takes no more.
-void discardSerialOutput(std::intptr_t handle) {
-    PurgeComm(reinterpret_cast<HANDLE>(handle), PURGE_TXABORT | PURGE_TXCLEAR);
-}
+void discardSerialOutput(SerialDevice& device) { PurgeComm(device.port, PURGE_TXABORT | PURGE_TXCLEAR); }
 
-void closeSerialDevice(std::intptr_t handle) {
-    HANDLE port = reinterpret_cast<HANDLE>(handle);
-    purgeIfWriteGivenUp(port, systemCommCalls);
-    CloseHandle(port);
+void closeSerialDevice(SerialDevice* device) {
+    purgeIfWriteGivenUp(*device, systemCommCalls);
+    CloseHandle(device->port);
+    delete device;
 }

@@ -1,6 +1,7 @@
 // Windows details of the serial link (serial_win32.cpp) that its tests reach:
-// the queue sizes, the time-outs, the line settings applied to a DCB, and the
-// open and close steps over communications calls a test can stand in for.
+// the record of an open port, the queue sizes, the time-outs, the line
+// settings applied to a DCB, and the open and close steps over
+// communications calls a test can stand in for.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,14 @@
 #include <cstdint>
 
 #include "link/serial_system.h"
+
+// An open port: its handle, and whether a write on it was given up on since
+// it opened, which the close must then clean up after (purgeIfWriteGivenUp).
+// The program thread alone writes and closes (link/serial_system.h).
+struct SerialDevice {
+    HANDLE port = INVALID_HANDLE_VALUE;
+    bool writeGivenUp = false;
+};
 
 // The driver's current queue size when it reports one, else its maximum,
 // else 16384 bytes.
@@ -52,13 +61,13 @@ extern const CommCalls systemCommCalls;
 // fitFlowControlLimits for the receive queue asked for). true when all took.
 bool configurePort(HANDLE port, std::uint32_t speed, const CommCalls& calls);
 
-// Records that a write on `port` was given up on (its bound passed, or the
+// Records that a write on `device` was given up on (its bound passed, or the
 // program's end asked it to give way). Called by the write; a test calls it
 // to stand in for one.
-void noteWriteGivenUp(HANDLE port);
+void noteWriteGivenUp(SerialDevice& device);
 
-// Before `port` is closed: once a write on it has been given up on, aborts
+// Before `device` is closed: once a write on it has been given up on, aborts
 // what is pending and clears the output (PurgeComm with PURGE_TXABORT |
 // PURGE_TXCLEAR), whatever the driver reports as queued: with a write still
-// pending a driver may report nothing. Forgets the port either way.
-void purgeIfWriteGivenUp(HANDLE port, const CommCalls& calls);
+// pending a driver may report nothing. Clears the record either way.
+void purgeIfWriteGivenUp(SerialDevice& device, const CommCalls& calls);

@@ -45,6 +45,18 @@ constexpr seconds showWait{1};
 // window system's own is left to end by itself, so the program can end.
 constexpr seconds stopWait{2};
 
+// A wait for events never lasts longer than this, whatever a deadline says:
+// the time-out handed to the window system stays far from the ends of its
+// range (and from Windows's INFINITE).
+constexpr milliseconds longestWait{1000};
+
+// ---- the beep (display/beep_sdl.cpp) ----------------------------------------
+
+// After the last sample of a tone has been handed to the sound device, the
+// device's own buffer may still be playing: it is closed only this much
+// later, so the end of the tone is never cut off.
+constexpr milliseconds beepCloseMargin{150};
+
 // ---- the serial link (link/serial.cpp) ------------------------------------
 
 // A write may take this many times its bytes' time on the wire: the driver
@@ -61,5 +73,17 @@ constexpr milliseconds writeBoundFloor{1000};
 // has stopped taking bytes; the program is ending, so what has not gone out
 // by then is discarded instead, and the end comes within half a second.
 constexpr milliseconds closingDrain{250};
+
+// While it waits, closing asks for what is still queued this often: a port
+// that has drained is let go within this time of its last byte, and the few
+// questions cost nothing worth counting.
+constexpr milliseconds drainCheck{10};
+
+// How long a write given up on may take to come back from the driver once
+// cancelled (Windows, link/serial_win32.cpp). A cancel normally comes back at
+// once; a driver that holds it longer keeps the request, which then outlives
+// the write, so that neither the next message nor the program's end waits on
+// that driver for more than this.
+constexpr milliseconds cancelBound{1000};
 
 }  // namespace timings

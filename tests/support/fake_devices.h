@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "link/serial_posix.h"
+#include "link/port_numbers_posix.h"
 #include "tests/support/scratch_dir.h"
 
 struct FakeDeviceTest : ::testing::Test {

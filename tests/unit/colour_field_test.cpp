@@ -1,4 +1,5 @@
 #include "field/colour_field.h"
+#include "field/field_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "display/surface_feed.h"
+#include "display/window_system.h"
 #include "tests/support/field_reference.h"
 
 namespace {

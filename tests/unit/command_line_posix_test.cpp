@@ -1,7 +1,7 @@
 // The commands --list-ports gives for keeping each board at its number: in
 // the folder whose huelink.ini is read, or in the user's own when that is the
 // system's or there is none, quoted for the shell.
-#include "app/command_line_posix.h"
+#include "app/port_outlook_posix.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "display/surface.h"
-#include "display/surface_feed.h"
-#include "display/window.h"
 #include "display/window_system.h"
 
 struct SystemWindow {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "field/colour_field.h"
+#include "display/window_system.h"
+#include "field/field_drawing.h"
 #include "tests/support/field_reference.h"
 #include "tests/support/glyphs.h"
 

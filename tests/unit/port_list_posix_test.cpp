@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line_posix.h"
-#include "link/serial_posix.h"
+#include "app/port_outlook_posix.h"
+#include "link/port_list_posix.h"
 #include "tests/support/fake_devices.h"
 
 namespace {

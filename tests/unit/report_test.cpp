@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/surface_feed.h"
+#include "display/window_system.h"
 #include "link/port_spec.h"
 #include "tests/support/glyphs.h"
 

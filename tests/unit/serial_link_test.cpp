@@ -52,11 +52,16 @@ BlockingOpen blockingOpen;
 
 }  // namespace
 
+// The fake's open device: which open it came from.
+struct SerialDevice {
+    int id;
+};
+
 std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
     return "fake" + std::to_string(portNumber);
 }
 
-std::intptr_t openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
+SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
     {
         // Notified under the lock: once the test sees the change it may end,
         // and the condition with it.
@@ -65,14 +70,14 @@ std::intptr_t openSerialDevice(const std::string&, std::uint32_t, OpenFailure& f
         blockingOpen.returned = true;
         blockingOpen.changed.notify_all();
     }
-    if (port.openFailure.fault == OpenFault::none) return 7;
+    if (port.openFailure.fault == OpenFault::none) return new SerialDevice{7};
     failure = port.openFailure;
-    return -1;
+    return nullptr;
 }
 
 std::string permissionAdvice() { return "; join the group"; }
 
-std::size_t writeSerialDevice(std::intptr_t, std::string_view bytes, SerialClock::time_point deadline,
+std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock::time_point deadline,
                               const WakeUp& giveWay) {
     auto bound = std::chrono::round<std::chrono::milliseconds>(deadline - SerialClock::now());
     port.writes.push_back({std::string(bytes), bound, giveWay.handle});
@@ -85,19 +90,20 @@ std::size_t writeSerialDevice(std::intptr_t, std::string_view bytes, SerialClock
     return taken;
 }
 
-std::size_t queuedSerialOutput(std::intptr_t) {
+std::size_t queuedSerialOutput(SerialDevice&) {
     std::size_t left = port.queued;
     port.queued -= std::min<std::size_t>(port.queued, port.drainsPerCheck);
     return left;
 }
 
-void discardSerialOutput(std::intptr_t) {
+void discardSerialOutput(SerialDevice&) {
     port.discarded = true;
     port.discardedFirst = !port.closed;
     port.queued = 0;
 }
 
-void closeSerialDevice(std::intptr_t) {
+void closeSerialDevice(SerialDevice* device) {
+    delete device;
     std::lock_guard<std::mutex> hold(blockingOpen.lock);
     port.closed = true;
     blockingOpen.changed.notify_all();
@@ -113,6 +119,7 @@ struct SerialLinkShared : ::testing::Test {
         port = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
     }
+    void TearDown() override { closeLink(link); }
 };
 
 TEST_F(SerialLinkShared, EachWriteGetsItsBoundAndTheLinksWakeUp) {
@@ -163,6 +170,7 @@ TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        closeLink(link);  // the fixture's, or the last case's
         port = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         for (const Step& step : c.steps) {
@@ -234,6 +242,7 @@ TEST_F(SerialLinkShared, ClosingWaitsShortlyForTheQueueThenDiscardsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        closeLink(link);  // the fixture's
         port = FakePort{};
         port.queued = c.queued;
         port.drainsPerCheck = c.drainsPerCheck;
@@ -329,7 +338,8 @@ TEST(SerialLinkBlockingOpen, AnOpenThatComesBackIsTaken) {
     SerialLink link;
     link.wakeUp = makeWakeUp();
     EXPECT_EQ(openLink(portSpec, "", link), 0);
-    EXPECT_EQ(link.handle, 7);
+    ASSERT_TRUE(link.isOpen());
+    EXPECT_EQ(link.device->id, 7);
     closeLink(link);
     releaseWakeUp(link.wakeUp);
 }

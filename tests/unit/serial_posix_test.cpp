@@ -1,6 +1,7 @@
 // The serial link against a real pseudo-terminal: the slave is the port, and
 // the master plays the board, reading the line settings and the bytes.
 #include "link/serial_posix.h"
+#include "link/port_numbers_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ struct SerialLinkTest : ::testing::Test {
     // (the master never reads; the kernel frees some room shortly after the
     // first refusal, so fill until that stops too).
     void fillPortBuffers() const {
-        int fd = static_cast<int>(link.handle);
+        int fd = link.device->fd;
         std::string chunk(4096, 'x');
         pollfd room{fd, POLLOUT, 0};
         do {
@@ -142,7 +143,7 @@ struct SerialLinkTest : ::testing::Test {
         } while (poll(&room, 1, 500) > 0);
     }
     // A board that holds the line: output suspended, as by XOFF.
-    void suspendOutput() const { ASSERT_EQ(ioctl(static_cast<int>(link.handle), TCXONC, TCOOFF), 0); }
+    void suspendOutput() const { ASSERT_EQ(ioctl(link.device->fd, TCXONC, TCOOFF), 0); }
 
     bool portIsFree() const {
         int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -225,7 +226,7 @@ TEST_F(SerialLinkTest, EachMessageIsTheTextAndOneLineFeedAndNothingElse) {
     ASSERT_EQ(write(pty.master, "hello\r\n", 7), 7);
     ASSERT_TRUE(waitFor([this] {
         int received = 0;
-        return ioctl(static_cast<int>(link.handle), FIONREAD, &received) == 0 && received == 7;
+        return ioctl(link.device->fd, FIONREAD, &received) == 0 && received == 7;
     }));
     sendColourMessage(link, "63,64,253");
     sendColourMessage(link, "0,0,0");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/surface.h"
+#include "display/window_system.h"
 
 namespace {
 

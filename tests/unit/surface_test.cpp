@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/font.h"
-#include "display/surface_feed.h"
+#include "display/window_system.h"
 #include "tests/support/glyphs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line_win32.h"
+#include "app/port_listing.h"
 #include "link/port_list_win32.h"
 
 namespace {
@@ -31,10 +31,7 @@ const ComDeviceFacts bluetooth = {"COM6", "Standard Serial over Bluetooth link (
                                   "BTH\\MS_BTHBRB\\6&2B3C4D5E&0&1"};
 
 std::vector<std::string> lines(const std::vector<ComDeviceFacts>& devices, const std::vector<SerialMapEntry>& map) {
-    std::vector<std::string> shown;
-    for (const ListedPort& port : comPorts(devices, map))
-        shown.push_back(comPortLine(port));
-    return shown;
+    return portListingLines(comPorts(devices, map));
 }
 
 TEST(ComPorts, EachPortOnceInNumberOrderWithWhatTheSystemKnows) {
@@ -59,8 +56,11 @@ TEST(ComPorts, NothingListedAndNamesThatAreNoComPort) {
     const ComDeviceFacts unnamed = {"", "No name", "", "", ""};
     EXPECT_EQ(lines({renamed, unnamed}, {{"\\Device\\X", "CNCA0"}, {"\\Device\\Y", "COM0"}}),
               std::vector<std::string>{});
-    // A port whose device says nothing of itself still has its number.
+    // A port whose device says nothing of itself still has its number; one
+    // without a name of its own shows the kernel's device instead.
     EXPECT_EQ(lines({{"com9", "", "", "", ""}}, {}), std::vector<std::string>{"COM9"});
+    EXPECT_EQ(lines({{"COM9", "", "USB\\VID_2341&PID_0043", "", ""}}, {{"\\Device\\USBSER001", "COM9"}}),
+              std::vector<std::string>{"COM9  \\Device\\USBSER001  (2341:0043)"});
 }
 
 TEST(ComPorts, ADevicesTextsCannotSendTheConsoleCommands) {

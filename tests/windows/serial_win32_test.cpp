@@ -258,16 +258,22 @@ TEST_F(AgainstAFakeDriver, LimitsLeftForALargerQueueNoLongerStopTheOpen) {
 }
 
 TEST_F(AgainstAFakeDriver, TheCloseAbortsAndClearsOutputOnlyAfterAWriteGivenUpOn) {
-    purgeIfWriteGivenUp(port, fakeCalls);
+    SerialDevice device{port};
+    purgeIfWriteGivenUp(device, fakeCalls);
     EXPECT_TRUE(fake.purges.empty()) << "purged after writes that all completed";
 
-    noteWriteGivenUp(port);
-    noteWriteGivenUp(port);  // twice: still one purge
-    purgeIfWriteGivenUp(port, fakeCalls);
+    noteWriteGivenUp(device);
+    noteWriteGivenUp(device);  // twice: still one purge
+    purgeIfWriteGivenUp(device, fakeCalls);
     EXPECT_EQ(fake.purges, std::vector<DWORD>{PURGE_TXABORT | PURGE_TXCLEAR});
 
-    // Forgotten with the close: the next port on the same handle value starts clean.
-    purgeIfWriteGivenUp(port, fakeCalls);
+    // Cleared with the close: a second close of the record purges nothing.
+    purgeIfWriteGivenUp(device, fakeCalls);
+    EXPECT_EQ(fake.purges.size(), 1u);
+    // Another port's record starts clean, whatever happened on this one.
+    noteWriteGivenUp(device);
+    SerialDevice other{port};
+    purgeIfWriteGivenUp(other, fakeCalls);
     EXPECT_EQ(fake.purges.size(), 1u);
 }
 

@@ -22,7 +22,7 @@ set(makeIconSources
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(ZLIB REQUIRED)
   add_executable(huelink_make_icon ${makeIconSources})
-  target_link_libraries(huelink_make_icon PRIVATE huelink_field ZLIB::ZLIB)
+  target_link_libraries(huelink_make_icon PRIVATE huelink_field_colour ZLIB::ZLIB)
   target_include_directories(huelink_make_icon PRIVATE ${PROJECT_SOURCE_DIR})
   set(huelinkMakeIcon huelink_make_icon)
   return()
@@ -31,8 +31,7 @@ endif()
 find_program(HUELINK_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH
              DOC "The build machine's C++ compiler, for the icon tool")
 set(huelinkMakeIcon ${CMAKE_BINARY_DIR}/host/huelink-make-icon)
-set(hostMakeIconSources ${makeIconSources} ${PROJECT_SOURCE_DIR}/field/icon.cpp ${PROJECT_SOURCE_DIR}/field/colour_field.cpp
-    ${PROJECT_SOURCE_DIR}/display/surface.cpp ${PROJECT_SOURCE_DIR}/display/font_cp437.cpp)
+set(hostMakeIconSources ${makeIconSources} ${PROJECT_SOURCE_DIR}/field/icon.cpp ${PROJECT_SOURCE_DIR}/field/colour_field.cpp)
 file(GLOB hostMakeIconHeaders ${PROJECT_SOURCE_DIR}/tools/make-icon/*.h ${PROJECT_SOURCE_DIR}/field/*.h
      ${PROJECT_SOURCE_DIR}/display/*.h ${PROJECT_SOURCE_DIR}/platform/*.h)
 add_custom_command(OUTPUT ${huelinkMakeIcon}

@@ -1,4 +1,4 @@
-// Linux details of the command line (command_line_posix.cpp) that its tests
+// Linux details of --list-ports (port_outlook_posix.cpp) that its tests
 // reach: the commands that keep each board at its number.
 #pragma once
 
