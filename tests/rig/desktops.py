@@ -139,7 +139,8 @@ class Desktop:
         self.xvfb = self.outer = harness.XServer(window_manager=False, screen=screen)
         env = self._session_env(self.outer.env)
         log = os.path.join(self.folder, "weston.log")
-        self.weston = self._start(["weston", "--backend=x11-backend.so", "--xwayland", "--width=" + width,
+        # Pixman draws each window pixel as it is, which the tests read back.
+        self.weston = self._start(["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--width=" + width,
                                    "--height=" + height, "--socket=wayland-huelink", "--idle-time=0",
                                    "--log=" + log], env, "weston.stderr")
         self.wayland_env = dict(env, WAYLAND_DISPLAY="wayland-huelink")
