@@ -1,6 +1,7 @@
 #include "display/desktop_x11.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
 #include <string>
@@ -39,25 +40,56 @@ XSettingsScale settingsOf(Display* display) {
     return found;
 }
 
+// RandR's monitors (1.5): what the server or the user (xrandr --setmonitor)
+// describes as one screen each, which may split an output or join several.
+std::vector<Monitor> monitorsOf(Display* display) {
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        major * 100 + minor < 105)
+        return {};
+    int count = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    std::vector<Monitor> monitors;
+    for (int i = 0; info != nullptr && i < count; ++i) {
+        const XRRMonitorInfo& m = info[i];
+        monitors.push_back({{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
+    }
+    if (info != nullptr) XRRFreeMonitors(info);
+    return monitors;
+}
+
+std::optional<ScreenPoint> pointerOf(Display* display) {
+    Window root = None, child = None;
+    int x = 0, y = 0, inWindowX = 0, inWindowY = 0;
+    unsigned mask = 0;
+    // False: the pointer is on another screen of this server.
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &inWindowX, &inWindowY, &mask))
+        return std::nullopt;
+    return ScreenPoint{x, y};
+}
+
 }  // namespace
 
-DesktopStatements readDesktopStatements() {
-    DesktopStatements said;
-    said.gdkScale = statedScale(std::getenv("GDK_SCALE"));
+X11Desktop readX11Desktop() {
+    X11Desktop desktop;
+    desktop.scale.gdkScale = statedScale(std::getenv("GDK_SCALE"));
     // A connection of its own, made and closed before the window exists: the
-    // window is then created at its final size at once, and nothing here
-    // touches SDL's connection.
+    // window is then created at its final size and place at once, and
+    // nothing here touches SDL's connection.
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return said;
+    if (display == nullptr) return desktop;
     requestFailed = false;
     XErrorHandler previous = XSetErrorHandler(noteFailure);
     XSettingsScale settings = settingsOf(display);
-    said.windowScalingFactor = settings.windowScalingFactor;
-    said.settingsDpi1024 = settings.dpi1024;
+    desktop.scale.windowScalingFactor = settings.windowScalingFactor;
+    desktop.scale.settingsDpi1024 = settings.dpi1024;
     // Xlib reads RESOURCE_MANAGER once, as it connects.
-    if (const char* resources = XResourceManagerString(display)) said.resourceDpi1024 = resourceDpi1024(resources);
+    if (const char* resources = XResourceManagerString(display))
+        desktop.scale.resourceDpi1024 = resourceDpi1024(resources);
+    desktop.monitors = monitorsOf(display);
+    desktop.pointer = pointerOf(display);
     XSync(display, False);  // any failure reaches the handler above, not the one before it
     XSetErrorHandler(previous);
     XCloseDisplay(display);
-    return said;
+    return desktop;
 }
