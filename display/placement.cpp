@@ -6,17 +6,22 @@ namespace {
 
 bool holds(PixelRect r, ScreenPoint p) { return p.x >= r.x0 && p.x < r.x1 && p.y >= r.y0 && p.y < r.y1; }
 
+long long size(PixelRect r) { return (long long)(r.x1 - r.x0) * (r.y1 - r.y0); }
+
 }  // namespace
 
 std::optional<PixelRect> windowMonitor(const std::vector<Monitor>& monitors, std::optional<ScreenPoint> pointer) {
+    const Monitor* underPointer = nullptr;
     const Monitor* primary = nullptr;
     const Monitor* first = nullptr;
     for (const Monitor& m : monitors) {
         if (m.area.empty()) continue;
-        if (pointer && holds(m.area, *pointer)) return m.area;
+        if (pointer && holds(m.area, *pointer) && (underPointer == nullptr || size(m.area) < size(underPointer->area)))
+            underPointer = &m;
         if (m.primary && primary == nullptr) primary = &m;
         if (first == nullptr) first = &m;
     }
+    if (underPointer != nullptr) return underPointer->area;
     if (primary != nullptr) return primary->area;
     if (first != nullptr) return first->area;
     return std::nullopt;

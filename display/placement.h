@@ -21,8 +21,9 @@ struct ScreenPoint {
     int x = 0, y = 0;
 };
 
-// The monitor that holds `pointer` (the first such), else the primary one,
-// else the first; none when there are no monitors with an area.
+// The monitor that holds `pointer` (of several, as where a monitor made for
+// a whole output spans those a user split it into, the smallest), else the
+// primary one, else the first; none when there are no monitors with an area.
 std::optional<PixelRect> windowMonitor(const std::vector<Monitor>& monitors, std::optional<ScreenPoint> pointer);
 
 // Where both areas overlap (empty when they do not).

@@ -1,6 +1,7 @@
 """The window under each desktop users run, as one table: openbox, xfwm4,
 mutter in X11 mode, kwin_x11, i3, no window manager at all, and weston with
-Xwayland. Under each: the window at its fixed size, every field pixel exact,
+Xwayland. Under each: the window at its fixed size on a TrueColor visual,
+every field pixel exact,
 two picks sent and shown, a key ending it with 0; then a second run closed by
 a real click on the desktop's close button (i3's own command, as it draws
 none), also with 0."""
@@ -36,6 +37,8 @@ class DesktopsTest(unittest.TestCase):
     def picks_and_a_key(self, d):
         port, program, win = self.run_program(d)
         self.assert_fixed_and_centred(d, win)
+        # On a DirectColor visual mutter draws the frame black.
+        self.assertEqual(win.info()["Visual Class"], "TrueColor")
         win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
         sent = []
         for x, y in ((300, 100), (5, 250)):

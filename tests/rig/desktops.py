@@ -136,12 +136,20 @@ class Desktop:
         weston a seat with a pointer and a keyboard, which Xwayland needs for
         the input that tools send it."""
         width, height = screen.split("x")[:2]
-        self.xvfb = self.outer = harness.XServer(window_manager=False, screen=screen)
+        # A margin beside weston's output window, so that the pointer can
+        # come into it from outside: weston takes pointer motion only after
+        # the pointer has entered its window.
+        outer = "%dx%dx24" % (int(width) + 64, int(height) + 64)
+        self.xvfb = self.outer = harness.XServer(window_manager=False, screen=outer)
         env = self._session_env(self.outer.env)
         log = os.path.join(self.folder, "weston.log")
+        # No panel (its launchers would take stray clicks) and no lock screen.
+        config = os.path.join(self.folder, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[shell]\npanel-position=none\nlocking=false\n")
         # Pixman draws each window pixel as it is, which the tests read back.
         self.weston = self._start(["weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--width=" + width,
-                                   "--height=" + height, "--socket=wayland-huelink", "--idle-time=0",
+                                   "--height=" + height, "--socket=wayland-huelink", "--idle-time=0", "--config=" + config,
                                    "--log=" + log], env, "weston.stderr")
         self.wayland_env = dict(env, WAYLAND_DISPLAY="wayland-huelink")
         del self.wayland_env["DISPLAY"]
@@ -152,6 +160,12 @@ class Desktop:
             m = re.search(r"xserver listening on display (:\d+)", self.log("weston.log"))
             return m and m.group(1)
         x = _XServerOf(harness.wait_until(listening, what="weston's X server"))
+        harness.wait_until(lambda: b"Weston Compositor" in self.outer.tool("xwininfo", "-root", "-tree").stdout,
+                           what="weston's output window")
+        self.outer.tool("xdotool", "mousemove", str(int(width) + 32), str(int(height) + 32))
+        # In, at a corner: weston draws the pointer into its output, and
+        # there it covers no window.
+        self.outer.tool("xdotool", "mousemove", "2", "2")
         # Weston starts Xwayland on the first connection; its window manager
         # is ready once the check window is there.
         harness.wait_until(lambda: b"window id" in x.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",

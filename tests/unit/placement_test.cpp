@@ -29,6 +29,17 @@ TEST(WindowMonitor, ThePointersElseThePrimaryElseTheFirst) {
         ASSERT_TRUE(chosen) << c.what;
         EXPECT_TRUE(same(*chosen, c.expected)) << c.what;
     }
+    // A monitor for the whole output around the two a user split it into:
+    // the smaller one under the pointer, and the whole one beside them.
+    const PixelRect whole{0, 0, 2048, 900};
+    for (const std::vector<Monitor>& order : {std::vector<Monitor>{{whole, false}, {left, false}, {right, true}},
+                                              std::vector<Monitor>{{left, false}, {right, true}, {whole, false}}}) {
+        std::optional<PixelRect> onLeft = windowMonitor(order, ScreenPoint{10, 10});
+        std::optional<PixelRect> below = windowMonitor(order, ScreenPoint{10, 850});
+        ASSERT_TRUE(onLeft && below);
+        EXPECT_TRUE(same(*onLeft, left));
+        EXPECT_TRUE(same(*below, whole));
+    }
     // No primary: the first; an empty monitor is none; no monitors: none.
     std::optional<PixelRect> first = windowMonitor({{PixelRect{}, true}, {left, false}, {right, false}}, std::nullopt);
     ASSERT_TRUE(first);
