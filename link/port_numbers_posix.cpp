@@ -115,7 +115,3 @@ std::string portDevice(std::uint32_t portNumber, const std::string& linkFolder,
 std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder, const DeviceRoots& roots) {
     return portDevice(portNumber, linkFolder, countedPorts(roots));
 }
-
-std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder) {
-    return serialDevicePath(portNumber, linkFolder, DeviceRoots{});
-}

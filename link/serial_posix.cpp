@@ -8,6 +8,8 @@
 // cannot freeze the program nor hold up its end.
 #include "link/serial_posix.h"
 
+#include "link/port_numbers_posix.h"
+
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -153,6 +155,11 @@ SerialDevice* openSerialDevice(const std::string& device, std::uint32_t speed, O
     }
     raiseDtrAndRts(fd);
     return new SerialDevice{fd};
+}
+
+// Port n by the numbering's rule, over the machine's own /dev and sysfs.
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& linkFolder) {
+    return serialDevicePath(portNumber, linkFolder, DeviceRoots{});
 }
 
 std::string permissionAdvice() {

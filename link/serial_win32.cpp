@@ -186,6 +186,13 @@ SerialDevice* openSerialDevice(const std::string& device, std::uint32_t speed, O
     return new SerialDevice{port};
 }
 
+// Port n is the port COMn itself, by the name that reaches every port number
+// ("COM10" and above open only as "\\.\COM10"). Windows keeps the numbers;
+// there are no links to look for.
+std::string serialDevicePath(std::uint32_t portNumber, const std::string& /*linkFolder*/) {
+    return "\\\\.\\COM" + std::to_string(portNumber);
+}
+
 std::string permissionAdvice() { return {}; }
 
 std::size_t writeSerialDevice(SerialDevice& device, std::string_view bytes, SerialClock::time_point deadline,

@@ -1,5 +1,5 @@
-// The serial link's shared operations (link/serial.cpp) over a port of the
-// test's own: what each write is given and what the port takes of it, how
+// The serial link's shared operations (link/serial.cpp) over the fake port
+// (tests/fakes/serial_fake.h): what each write is given and what the port takes of it, how
 // a message the port cuts short is finished, how an open that blocks gives
 // way, and how closing treats output that does not drain, which a
 // pseudo-terminal cannot show (it never reports queued output).
@@ -15,108 +15,18 @@
 
 #include "link/port_spec.h"
 #include "link/serial_system.h"
+#include "tests/fakes/serial_fake.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Write {
-    std::string bytes;
-    std::chrono::milliseconds bound;
-    std::intptr_t giveWay;
-};
-
-// An open that does not come back until the test lets it.
-struct BlockingOpen {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool blocks = false;
-    bool released = false;
-    bool returned = false;
-};
-
-// What the fake port saw, and how much output it holds back.
-struct FakePort {
-    std::vector<Write> writes;
-    std::string wire;              // every byte the port took, in order
-    std::deque<std::size_t> room;  // what each coming write may take; all of it once empty
-    OpenFailure openFailure;       // fault none: the open succeeds
-    std::size_t queued = 0;        // bytes held for sending
-    int drainsPerCheck = 0;        // bytes that go out each time the queue is asked for
-    bool discarded = false;        // discardSerialOutput came
-    bool discardedFirst = false;   // and came before the close
-    bool closed = false;
-};
-FakePort port;
-BlockingOpen blockingOpen;
-
-}  // namespace
-
-// The fake's open device: which open it came from.
-struct SerialDevice {
-    int id;
-};
-
-std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
-    return "fake" + std::to_string(portNumber);
-}
-
-SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& failure) {
-    {
-        // Notified under the lock: once the test sees the change it may end,
-        // and the condition with it.
-        std::unique_lock<std::mutex> hold(blockingOpen.lock);
-        blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
-        blockingOpen.returned = true;
-        blockingOpen.changed.notify_all();
-    }
-    if (port.openFailure.fault == OpenFault::none) return new SerialDevice{7};
-    failure = port.openFailure;
-    return nullptr;
-}
-
-std::string permissionAdvice() { return "; join the group"; }
-
-std::size_t writeSerialDevice(SerialDevice&, std::string_view bytes, SerialClock::time_point deadline,
-                              const WakeUp& giveWay) {
-    auto bound = std::chrono::round<std::chrono::milliseconds>(deadline - SerialClock::now());
-    port.writes.push_back({std::string(bytes), bound, giveWay.handle});
-    std::size_t taken = bytes.size();
-    if (!port.room.empty()) {
-        taken = std::min(taken, port.room.front());
-        port.room.pop_front();
-    }
-    port.wire += bytes.substr(0, taken);
-    return taken;
-}
-
-std::size_t queuedSerialOutput(SerialDevice&) {
-    std::size_t left = port.queued;
-    port.queued -= std::min<std::size_t>(port.queued, port.drainsPerCheck);
-    return left;
-}
-
-void discardSerialOutput(SerialDevice&) {
-    port.discarded = true;
-    port.discardedFirst = !port.closed;
-    port.queued = 0;
-}
-
-void closeSerialDevice(SerialDevice* device) {
-    delete device;
-    std::lock_guard<std::mutex> hold(blockingOpen.lock);
-    port.closed = true;
-    blockingOpen.changed.notify_all();
-}
-
-namespace {
 
 const std::string portSpec = withPortSpecSuffix("COM3:10");
 
 struct SerialLinkShared : ::testing::Test {
     SerialLink link;
     void SetUp() override {
-        port = FakePort{};
+        fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
     }
     void TearDown() override { closeLink(link); }
@@ -125,15 +35,15 @@ struct SerialLinkShared : ::testing::Test {
 TEST_F(SerialLinkShared, EachWriteGetsItsBoundAndTheLinksWakeUp) {
     link.wakeUp.handle = 42;
     sendColourMessage(link, "63,64,253");
-    ASSERT_EQ(port.writes.size(), 2u);
-    EXPECT_EQ(port.writes[0].bytes, "63,64,253");
-    EXPECT_EQ(port.writes[1].bytes, "\n");
+    ASSERT_EQ(fakePort.writes.size(), 2u);
+    EXPECT_EQ(fakePort.writes[0].bytes, "63,64,253");
+    EXPECT_EQ(fakePort.writes[1].bytes, "\n");
     // Three times the wire time at 10 bit/s: 27 s and 3 s, give or take the
     // time the call took.
-    EXPECT_NEAR(double(port.writes[0].bound.count()), 27000, 100);
-    EXPECT_NEAR(double(port.writes[1].bound.count()), 3000, 100);
-    EXPECT_EQ(port.writes[0].giveWay, 42);
-    EXPECT_EQ(port.writes[1].giveWay, 42);
+    EXPECT_NEAR(double(fakePort.writes[0].bound.count()), 27000, 100);
+    EXPECT_NEAR(double(fakePort.writes[1].bound.count()), 3000, 100);
+    EXPECT_EQ(fakePort.writes[0].giveWay, 42);
+    EXPECT_EQ(fakePort.writes[1].giveWay, 42);
     link.wakeUp.handle = -1;
 }
 
@@ -171,16 +81,16 @@ TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         closeLink(link);  // the fixture's, or the last case's
-        port = FakePort{};
+        fakePort = FakePort{};
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         for (const Step& step : c.steps) {
-            port.room.assign(step.room.begin(), step.room.end());
+            fakePort.room.assign(step.room.begin(), step.room.end());
             if (step.pick != nullptr)
                 sendColourMessage(link, step.pick);
             else
                 sendKeptBytes(link);
         }
-        EXPECT_EQ(port.wire, c.wire);
+        EXPECT_EQ(fakePort.wire, c.wire);
         EXPECT_TRUE(link.kept.empty());
         closeLink(link);
     }
@@ -190,37 +100,37 @@ TEST_F(SerialLinkShared, AMessageCutShortIsFinishedBeforeAnythingElse) {
 // pass, it gets no wait at all; with nothing kept, a pass writes nothing.
 TEST_F(SerialLinkShared, AKeptRestSharesTheNextTextsBoundAndAPassWaitsForNothing) {
     sendKeptBytes(link);
-    EXPECT_TRUE(port.writes.empty());
+    EXPECT_TRUE(fakePort.writes.empty());
 
-    port.room = {2};
+    fakePort.room = {2};
     sendColourMessage(link, "63,64,253");
-    port.writes.clear();
-    port.room = {0};
+    fakePort.writes.clear();
+    fakePort.room = {0};
     sendKeptBytes(link);
-    ASSERT_EQ(port.writes.size(), 1u);
-    EXPECT_EQ(port.writes[0].bytes, ",64,253\n");
-    EXPECT_LE(port.writes[0].bound.count(), 0);
+    ASSERT_EQ(fakePort.writes.size(), 1u);
+    EXPECT_EQ(fakePort.writes[0].bytes, ",64,253\n");
+    EXPECT_LE(fakePort.writes[0].bound.count(), 0);
 
-    port.writes.clear();
+    fakePort.writes.clear();
     sendColourMessage(link, "0,0,0");
-    ASSERT_EQ(port.writes.size(), 3u);
-    EXPECT_EQ(port.writes[0].bytes, ",64,253\n");
-    EXPECT_NEAR(double(port.writes[0].bound.count()), 15000, 100);  // 5 bytes' bound at 10 bit/s
-    EXPECT_LE(port.writes[1].bound, port.writes[0].bound);
-    EXPECT_EQ(port.writes[1].bytes, "0,0,0");
-    EXPECT_EQ(port.wire, "63,64,253\n0,0,0\n");
+    ASSERT_EQ(fakePort.writes.size(), 3u);
+    EXPECT_EQ(fakePort.writes[0].bytes, ",64,253\n");
+    EXPECT_NEAR(double(fakePort.writes[0].bound.count()), 15000, 100);  // 5 bytes' bound at 10 bit/s
+    EXPECT_LE(fakePort.writes[1].bound, fakePort.writes[0].bound);
+    EXPECT_EQ(fakePort.writes[1].bytes, "0,0,0");
+    EXPECT_EQ(fakePort.wire, "63,64,253\n0,0,0\n");
 }
 
 // The board, reset by DTR at the next open, starts clean: what was kept
 // when the link closed never goes out.
 TEST_F(SerialLinkShared, ClosingDropsWhatIsKept) {
-    port.room = {3};
+    fakePort.room = {3};
     sendColourMessage(link, "146,0,158");
     closeLink(link);
     EXPECT_TRUE(link.kept.empty());
     ASSERT_EQ(openLink(portSpec, "", link), 0);
     sendColourMessage(link, "1,2,3");
-    EXPECT_EQ(port.wire,
+    EXPECT_EQ(fakePort.wire,
               "146"
               "1,2,3\n");
 }
@@ -243,17 +153,17 @@ TEST_F(SerialLinkShared, ClosingWaitsShortlyForTheQueueThenDiscardsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         closeLink(link);  // the fixture's
-        port = FakePort{};
-        port.queued = c.queued;
-        port.drainsPerCheck = c.drainsPerCheck;
+        fakePort = FakePort{};
+        fakePort.queued = c.queued;
+        fakePort.drainsPerCheck = c.drainsPerCheck;
         ASSERT_EQ(openLink(portSpec, "", link), 0);
         auto started = SerialClock::now();
         closeLink(link);
         auto took = SerialClock::now() - started;
-        EXPECT_TRUE(port.closed);
+        EXPECT_TRUE(fakePort.closed);
         EXPECT_FALSE(link.isOpen());
-        EXPECT_EQ(port.discarded, c.discarded);
-        EXPECT_EQ(port.discardedFirst, c.discarded) << "discarded only after the close";
+        EXPECT_EQ(fakePort.discarded, c.discarded);
+        EXPECT_EQ(fakePort.discardedFirst, c.discarded) << "discarded only after the close";
         EXPECT_LT(took, 450ms);
     }
 }
@@ -287,8 +197,8 @@ TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settingsLine);
-        port = FakePort{};
-        port.openFailure = c.failure;
+        fakePort = FakePort{};
+        fakePort.openFailure = c.failure;
         SerialLink link;
         std::string why;
         EXPECT_NE(openLink(withPortSpecSuffix(c.settingsLine), "", link, &why), 0);
@@ -301,7 +211,7 @@ TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
 // An open that blocks in the system gives way to the link's wake-up at once;
 // the device it opens later is closed by its helper, not left held.
 TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
-    port = FakePort{};
+    fakePort = FakePort{};
     blockingOpen.blocks = true;
     blockingOpen.released = blockingOpen.returned = false;
     SerialLink link;
@@ -325,7 +235,7 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     EXPECT_FALSE(blockingOpen.returned) << "the open was not blocking";
     blockingOpen.released = true;
     blockingOpen.changed.notify_all();
-    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return port.closed; }))
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
         << "the device that opened after the end was asked for is still held";
     hold.unlock();
     releaseWakeUp(link.wakeUp);
@@ -334,12 +244,12 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
 
 // An open that does not block is not held up by a wake-up that stays low.
 TEST(SerialLinkBlockingOpen, AnOpenThatComesBackIsTaken) {
-    port = FakePort{};
+    fakePort = FakePort{};
     SerialLink link;
     link.wakeUp = makeWakeUp();
     EXPECT_EQ(openLink(portSpec, "", link), 0);
     ASSERT_TRUE(link.isOpen());
-    EXPECT_EQ(link.device->id, 7);
+    EXPECT_EQ(fakeDeviceId(*link.device), 7);
     closeLink(link);
     releaseWakeUp(link.wakeUp);
 }

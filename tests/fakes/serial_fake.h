@@ -1,0 +1,51 @@
+// A serial device of the tests' own, in place of the system's
+// (link/serial_system.h): it records what each write is given and takes
+// only as much as the test allows, holds output back, and can make an open
+// fail or block. A test program gets it with HUELINK_SERIAL_DEVICE "fake".
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/serial_system.h"
+
+struct Write {
+    std::string bytes;
+    std::chrono::milliseconds bound;
+    std::intptr_t giveWay;
+};
+
+// An open that does not come back until the test lets it.
+struct BlockingOpen {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool blocks = false;
+    bool released = false;
+    bool returned = false;
+};
+
+// What the fake port saw, and how much output it holds back.
+struct FakePort {
+    std::vector<Write> writes;
+    std::string wire;              // every byte the port took, in order
+    std::deque<std::size_t> room;  // what each coming write may take; all of it once empty
+    OpenFailure openFailure;       // fault none: the open succeeds
+    std::size_t queued = 0;        // bytes held for sending
+    int drainsPerCheck = 0;        // bytes that go out each time the queue is asked for
+    bool discarded = false;        // discardSerialOutput came
+    bool discardedFirst = false;   // and came before the close
+    bool closed = false;
+};
+
+// The one fake port, and the gate its open waits at.
+extern FakePort fakePort;
+extern BlockingOpen blockingOpen;
+
+// Which open the fake's device came from (7 for every open that succeeds).
+int fakeDeviceId(const SerialDevice& device);
