@@ -437,7 +437,8 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_SetWindowMaximumSize(w.window, width, height);
     }
     if (SDL_GetWindowSurface(w.window) == nullptr) {
-        std::string why = std::string("SDL gives the window no image to draw in: ") + SDL_GetError();
+        std::string why = "SDL gives the window no image to draw in";
+        if (const char* error = SDL_GetError(); *error != '\0') why += std::string(": ") + error;
         SDL_DestroyWindow(w.window);
         SDL_Quit();
         return why;

@@ -5,6 +5,7 @@ through it as a user's would arrive. The field shows exactly, a click picks,
 a key ends it with 0; a window that gets no image to draw in ends the run
 with status 1 and the reason, instead of holding the port unseen."""
 
+import os
 import re
 import time
 import unittest
@@ -34,6 +35,18 @@ def find_field(image, expected):
             return x, y
 
 
+def wayland_env(extra):
+    """The program's environment on SDL's Wayland driver, plus `extra`. In a
+    sanitizer build without the leak check at exit: what stays allocated
+    then is the Wayland stack's (libdecor, fontconfig, and Mesa's drivers,
+    unloaded by then, so that no suppression can name them)."""
+    env = {"SDL_VIDEODRIVER": "wayland"}
+    opts = os.environ.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (opts + ":" if opts else "") + "detect_leaks=0"
+    env.update(extra)
+    return env
+
+
 class WaylandTest(unittest.TestCase):
     def setUp(self):
         self.desktop = desktops.start(self, "weston-xwayland")
@@ -56,7 +69,7 @@ class WaylandTest(unittest.TestCase):
     def test_field_shown_a_click_picks_and_a_key_ends_it(self):
         port = harness.PtyPort()
         self.addCleanup(port.close)
-        program = harness.Program(self.desktop.wayland_env, port=port, extra_env={"SDL_VIDEODRIVER": "wayland"})
+        program = harness.Program(self.desktop.wayland_env, port=port, extra_env=wayland_env({}))
         self.addCleanup(harness.end_program, self, program)
         x0, y0 = self.wait_shown(fm.colour_field(), program, "the colour field on weston's output")
         # Into the window, and a pass later the press (see harness.PRESS_SPACING).
@@ -79,11 +92,12 @@ class WaylandTest(unittest.TestCase):
         port = harness.PtyPort()
         self.addCleanup(port.close)
         program = harness.Program(self.desktop.wayland_env, port=port,
-                                  extra_env={"SDL_VIDEODRIVER": "wayland", "SDL_FRAMEBUFFER_ACCELERATION": "0"})
+                                  extra_env=wayland_env({"SDL_FRAMEBUFFER_ACCELERATION": "0"}))
         self.addCleanup(program.close)
         self.assertEqual(program.wait_exit(), 1)
-        self.assertRegex(program.stderr().decode(errors="replace"),
-                         re.compile(r"\Ahuelink: cannot open a window: \S.*\n\Z"))
+        err = program.stderr().decode(errors="replace")
+        self.assertRegex(err, re.compile(r"\Ahuelink: cannot open a window: SDL gives the window no image to draw in"
+                                         r"(: \S.*)?\n\Z"))
 
 
 if __name__ == "__main__":
