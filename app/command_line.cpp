@@ -109,6 +109,7 @@ std::vector<std::string> settingsOutlook(const SettingsPlace& place, const std::
     }
     lines.push_back(printable("COM" + std::to_string(settings->portNumber) + " at " + std::to_string(settings->speed) +
                               " bit/s: " + portTarget(place, ports, settings->portNumber)));
+    if (std::string hint = builtInPortHint(ports, settings->portNumber); !hint.empty()) lines.push_back(hint);
     return lines;
 }
 
@@ -119,6 +120,8 @@ int answerListPorts() {
     SettingsPlace place = settingsPlace(executablePath());
     std::vector<ListedPort> ports = listPorts(place.folder);
     std::vector<std::string> outlook = settingsOutlook(place, ports);
+    for (const std::string& line : permissionAdvice(ports))
+        outlook.push_back(line);
     for (const std::string& line : pinningAdvice(place, ports))
         outlook.push_back(line);
     std::string output = joinedLines(portListingLines(ports));

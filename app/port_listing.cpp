@@ -2,6 +2,8 @@
 // system's port list gives (link/port_list.h).
 #include "app/port_listing.h"
 
+#include <algorithm>
+
 #include "platform/utf8.h"
 
 namespace {
@@ -43,6 +45,8 @@ std::string_view neverOpens(EntryKind kind) {
         case EntryKind::socket: return "a socket: this port does not open";
         case EntryKind::blockDevice: return "a block device: this port does not open";
         case EntryKind::linkLoop: return "a link loop: this port does not open";
+        case EntryKind::noAccess:
+            return "permission denied: it lies behind a folder this user may not enter, so this port does not open";
     }
     return "";
 }
@@ -81,4 +85,30 @@ std::vector<std::string> portListingLines(const std::vector<ListedPort>& ports) 
     for (const ListedPort& port : ports)
         lines.push_back(printable(line(port)));
     return lines;
+}
+
+std::string builtInPortHint(const std::vector<ListedPort>& ports, std::uint32_t portNumber) {
+    auto named = std::find_if(ports.begin(), ports.end(), [&](const ListedPort& p) {
+        return p.number == portNumber && p.displacedBy.empty() && !p.isComEntry;
+    });
+    if (named == ports.end() || !named->builtIn) return "";
+    std::vector<const ListedPort*> boards;
+    for (const ListedPort& port : ports)
+        if (!port.isComEntry && port.displacedBy.empty() && !port.builtIn && port.kind == EntryKind::device)
+            boards.push_back(&port);
+    if (boards.empty()) return "";
+    std::string shown;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        if (i > 0) shown += i + 1 == boards.size() ? " and " : ", ";
+        shown += "COM" + std::to_string(boards[i]->number) + " (" + boards[i]->path + ")";
+    }
+    std::string text =
+        "COM" + std::to_string(portNumber) + " is " + named->path + ", a serial port built into this machine, but ";
+    if (boards.size() == 1)
+        text += "a USB serial board is plugged in as " + shown + ": if that is the board, put COM" +
+                std::to_string(boards.front()->number) + " on the settings line instead.";
+    else
+        text +=
+            "USB serial boards are plugged in as " + shown + ": put the board's number on the settings line instead.";
+    return printable(text);
 }

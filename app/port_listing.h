@@ -2,6 +2,7 @@
 // worded from the facts link/port_list.h gathers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,11 @@ std::string usbDescription(const UsbFacts& usb);
 // a port with no name of its own. "" when nothing is known. Not yet
 // printable.
 std::string portDescription(const ListedPort& port);
+
+// When port `portNumber` of `ports` is, by the count, a serial port built
+// into the machine while USB serial boards are counted too: which COMn each
+// board is, as one printable sentence. "" otherwise, and for a port that a
+// comN link names (the user chose it). The built-in port opens without
+// complaint and the board never hears a colour, so --list-ports says this
+// after the settings' port, and the program on standard error.
+std::string builtInPortHint(const std::vector<ListedPort>& ports, std::uint32_t portNumber);

@@ -2,6 +2,7 @@
 // settings line names, with why this user may not open it, and the comN
 // links that would pin each board to its number, as commands for the shell.
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,18 +26,56 @@ std::string groupName(gid_t id) {
     return found->gr_name != nullptr ? found->gr_name : "";
 }
 
-// Why this user may not open the device at `path`; "" when nothing says so,
-// and for anything that is no device, which never opens anyway.
-std::string permissionProblem(const std::string& path) {
+// Whether this user may not open the device at `path`, with the device's
+// group; false when nothing says so, and for anything that is no device,
+// which never opens anyway.
+bool openDenied(const std::string& path, gid_t& group) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
-    if (access(path.c_str(), R_OK | W_OK) == 0 || errno != EACCES) return {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    if (access(path.c_str(), R_OK | W_OK) == 0 || errno != EACCES) return false;
+    group = st.st_gid;
+    return true;
+}
+
+// Why this user may not open the device at `path`; "" when nothing says so.
+std::string permissionProblem(const std::string& path) {
+    gid_t owner = 0;
+    if (!openDenied(path, owner)) return {};
     // Joining the group of a device is the way in (dialout, on Debian), but
     // never the group root.
-    std::string group = st.st_gid == 0 ? std::string() : groupName(st.st_gid);
+    std::string group = owner == 0 ? std::string() : groupName(owner);
     if (group.empty()) return "  (permission denied: this user may not open it)";
     return "  (permission denied: only the group " + group + " may open it; sudo adduser \"$USER\" " + group +
            ", then log in again)";
+}
+
+// Whether this session already has the group `id`.
+bool inSession(gid_t id) {
+    if (getegid() == id) return true;
+    int count = getgroups(0, nullptr);
+    std::vector<gid_t> ids(static_cast<std::size_t>(std::max(count, 0)));
+    count = count > 0 ? getgroups(count, ids.data()) : 0;
+    return count > 0 && std::find(ids.begin(), ids.begin() + count, id) != ids.begin() + count;
+}
+
+// Whether the user database makes this user a member of the group `id`
+// (named in it, or as the user's own group): true once joined, even before
+// the next login gives the session the group.
+bool listedInGroup(gid_t id) {
+    std::vector<char> buffer(16384);
+    passwd user{};
+    passwd* foundUser = nullptr;
+    if (getpwuid_r(getuid(), &user, buffer.data(), buffer.size(), &foundUser) != 0 || foundUser == nullptr)
+        return false;
+    if (user.pw_gid == id) return true;
+    std::string name = user.pw_name != nullptr ? user.pw_name : "";
+    std::vector<char> groupBuffer(65536);
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(id, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || found == nullptr) return false;
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member)
+        if (name == *member) return true;
+    return false;
 }
 
 // `text` as one word for the shell, quoted only when it needs to be.
@@ -77,6 +116,39 @@ std::string portTarget(const SettingsPlace& place, const std::vector<ListedPort>
     }
     return portDescription(*port) + permissionProblem(port->path);
 }
+
+std::vector<std::string> permissionAdvice(const std::vector<ListedPort>& ports) {
+    std::vector<DeniedGroup> denied;
+    for (const ListedPort& port : ports) {
+        gid_t owner = 0;
+        if (port.device.empty() || !openDenied(port.device, owner) || owner == 0 || inSession(owner)) continue;
+        std::string name = groupName(owner);
+        if (!name.empty()) denied.push_back({name, listedInGroup(owner)});
+    }
+    return permissionAdviceLines(denied);
+}
+
+std::vector<std::string> permissionAdviceLines(const std::vector<DeniedGroup>& denied) {
+    std::vector<std::string> lines;
+    std::vector<std::string> said;
+    for (const DeniedGroup& group : denied) {
+        if (std::find(said.begin(), said.end(), group.name) != said.end()) continue;
+        said.push_back(group.name);
+        if (group.joinedSince)
+            lines.push_back("This user may not open the serial ports yet: it joined the group " + group.name +
+                            ", which may open them, after this session began. Log out and in again (or restart).");
+        else
+            lines.push_back("This user may not open the serial ports yet: only the group " + group.name +
+                            " may, and this user is not in it. Join it once, then log out and in again: "
+                            "sudo adduser \"$USER\" " +
+                            group.name);
+    }
+    for (std::string& line : lines)
+        line = printable(line);
+    return lines;
+}
+
+std::vector<ListedPort> portsAtStart(const std::string& linkFolder) { return listPorts(linkFolder); }
 
 std::vector<BoardPin> boardsToPin(const std::vector<ListedPort>& ports) {
     std::vector<std::string> pinned;

@@ -29,3 +29,16 @@ std::vector<BoardPin> boardsToPin(const std::vector<ListedPort>& ports);
 // to pin or nowhere to pin it.
 std::vector<std::string> pinningLines(const std::vector<BoardPin>& pins, const SettingsPlace& place,
                                       const std::vector<std::string>& further);
+
+// A group that may open a device this user may not: its name, and whether
+// the user joined it after this session began (the user database lists the
+// user in it, the session has it not yet).
+struct DeniedGroup {
+    std::string name;
+    bool joinedSince = false;
+};
+
+// permissionAdvice's lines for the groups of the devices this user may not
+// open, one per device (`denied`): one line per group, however many of its
+// devices there are.
+std::vector<std::string> permissionAdviceLines(const std::vector<DeniedGroup>& denied);

@@ -6,6 +6,9 @@
 //
 // - portTarget: what the port the settings line names is.
 // - pinningAdvice: how to keep each board at the number it has now.
+// - permissionAdvice: once, why this user may open none of the ports yet.
+// - portsAtStart: the ports the program looks at when it starts, to say
+//   when the settings name a built-in port while a board is plugged in.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +25,13 @@ std::string portTarget(const SettingsPlace& place, const std::vector<ListedPort>
 // Lines that tell how to keep each board of `ports` at the number it has
 // now; none where the system keeps numbers itself.
 std::vector<std::string> pinningAdvice(const SettingsPlace& place, const std::vector<ListedPort>& ports);
+
+// One line when this user may not open the devices of `ports` for want of
+// the group that may (dialout, on Debian): how to join it, or, when the user
+// has joined it since this session began, to log in again. None otherwise.
+std::vector<std::string> permissionAdvice(const std::vector<ListedPort>& ports);
+
+// The ports as listPorts finds them with the comN links in `linkFolder`,
+// where the count may put a built-in port before a board (Linux); none
+// where the system numbers the ports itself (Windows).
+std::vector<ListedPort> portsAtStart(const std::string& linkFolder);

@@ -17,3 +17,9 @@ std::string portTarget(const SettingsPlace& /*place*/, const std::vector<ListedP
 std::vector<std::string> pinningAdvice(const SettingsPlace& /*place*/, const std::vector<ListedPort>& /*ports*/) {
     return {};
 }
+
+// Windows has no group of users that may open the serial ports.
+std::vector<std::string> permissionAdvice(const std::vector<ListedPort>& /*ports*/) { return {}; }
+
+// Windows numbers the ports itself: no count puts the machine's own first.
+std::vector<ListedPort> portsAtStart(const std::string& /*linkFolder*/) { return {}; }

@@ -19,7 +19,6 @@ set(huelinkSummary "pick a colour with the mouse and send it to an Arduino")
 set(packagingSource ${PROJECT_SOURCE_DIR}/packaging)
 set(packagingBuild ${PROJECT_BINARY_DIR}/packaging)
 set(sketchSource ${PROJECT_SOURCE_DIR}/examples/arduino/huelink-receiver)
-set(sketchFiles ${sketchSource}/huelink-receiver.ino ${sketchSource}/README.md)
 
 # The packages' settings files are files of their own, so that the
 # huelink.ini a developer keeps beside the built program never ends up in a
@@ -75,7 +74,53 @@ function(linuxSettings output)
   configure_file(${packagingSource}/linux/huelink.ini ${output} @ONLY)
 endfunction()
 
+# ---- the sketch's README in each package --------------------------------
+#
+# The sketch's README.md speaks to a reader of the source tree: where each
+# package keeps the sketch and its settings, and a section on building it
+# from the tree. Each package's copy speaks of that package alone: the
+# passages between "<!-- packaged: NAME -->" and "<!-- /packaged: NAME -->"
+# become the caller's sketchWhere and sketchSettings (Markdown, with
+# @PROJECT_VERSION@ filled in), and the source tree's section goes.
+
+# `text` with the marked passage `name`, markers included, replaced by
+# `replacement`.
+function(replacePackagedPassage text name replacement outVar)
+  set(begin "<!-- packaged: ${name} -->\n")
+  set(end "<!-- /packaged: ${name} -->\n")
+  string(FIND "${text}" "${begin}" first)
+  string(FIND "${text}" "${end}" last)
+  if(first EQUAL -1 OR last LESS first)
+    message(FATAL_ERROR "the sketch's README lacks its passage \"${name}\"")
+  endif()
+  string(LENGTH "${end}" endLength)
+  math(EXPR after "${last} + ${endLength}")
+  string(SUBSTRING "${text}" 0 ${first} head)
+  string(SUBSTRING "${text}" ${after} -1 tail)
+  set(${outVar} "${head}${replacement}${tail}" PARENT_SCOPE)
+endfunction()
+
+# The sketch's README for one package, written to `output`; sets
+# sketchFiles, the sketch's files that package installs.
+function(sketchReadme output)
+  file(READ ${sketchSource}/README.md text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sketchSource}/README.md)
+  replacePackagedPassage("${text}" where "${sketchWhere}\n" text)
+  replacePackagedPassage("${text}" settings "${sketchSettings}\n" text)
+  replacePackagedPassage("${text}" "source tree" "" text)
+  string(STRIP "${text}" text)
+  file(CONFIGURE OUTPUT ${output} CONTENT "${text}\n" @ONLY)
+  set(sketchFiles ${sketchSource}/huelink-receiver.ino ${output} PARENT_SCOPE)
+endfunction()
+
 if(WIN32)
+  set(sketchWhere [=[This copy of the sketch is the folder `huelink-receiver` beside
+`huelink.exe` (installed, in `%LOCALAPPDATA%\Programs\huelink`): copy it
+into `Documents\Arduino` with Explorer.]=])
+  set(sketchSettings [=[That is the `huelink.ini` beside `huelink.exe`. The board's COM number
+is the one Device Manager shows under *Ports (COM & LPT)*; the `README.txt`
+beside the program takes you through the first run.]=])
+  sketchReadme(${packagingBuild}/windows/huelink-receiver/README.md)
   set(windowsFolder huelink-${PROJECT_VERSION}-windows-x86_64)
   set(portNumberAdvice "    Device Manager shows the board's number (see step 2).")
   set(connectionAdvice "    the board may be unplugged or lack its driver (see step 2), or another
@@ -164,6 +209,33 @@ configure_file(${packagingSource}/huelink.1 ${packagingBuild}/huelink.1 @ONLY)
 configure_file(${packagingSource}/debian/changelog ${packagingBuild}/debian/changelog @ONLY)
 configure_file(${packagingSource}/debian/copyright ${packagingBuild}/debian/copyright @ONLY)
 
+set(sketchWhere [=[This copy of the sketch is in
+`/usr/share/doc/huelink/examples/huelink-receiver/`, which is not yours to
+write: copy the folder into your sketchbook first.
+
+```sh
+cp -r /usr/share/doc/huelink/examples/huelink-receiver ~/Arduino/
+```]=])
+set(sketchSettings [=[That is your own `~/.config/huelink/huelink.ini`; without it, huelink
+reads `/etc/huelink/huelink.ini`, which every user starts with.
+`huelink --list-ports` shows which port number is the board, and
+`/usr/share/doc/huelink/README.gz` takes you through the first run.]=])
+sketchReadme(${packagingBuild}/deb/huelink-receiver/README.md)
+set(debSketchFiles ${sketchFiles})
+set(sketchWhere [=[This copy of the sketch is the folder `huelink-receiver` in the unpacked
+folder `huelink-@PROJECT_VERSION@`, beside the program. From the folder you
+unpacked it in:
+
+```sh
+cp -r huelink-@PROJECT_VERSION@/huelink-receiver ~/Arduino/
+```]=])
+set(sketchSettings [=[That is the `huelink.ini` beside the program in the folder
+`huelink-@PROJECT_VERSION@`. `./huelink --list-ports`, run there, shows which
+port number is the board, and the `README` there takes you through the
+first run.]=])
+sketchReadme(${packagingBuild}/portable/huelink-receiver/README.md)
+set(portableSketchFiles ${sketchFiles})
+
 set(huelinkCommand huelink)
 set(settingsFolderCommand "mkdir -p ~/.config/huelink && cd ~/.config/huelink")
 set(settingsNote "The package's program is in /usr/bin, where no settings are kept, so your
@@ -231,7 +303,7 @@ endforeach()
 install(FILES ${packagingBuild}/huelink.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT system)
 install(FILES ${packagingBuild}/README.gz ${packagingBuild}/debian/copyright ${packagingBuild}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT system)
-install(FILES ${sketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelink-receiver COMPONENT system)
+install(FILES ${debSketchFiles} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/huelink-receiver COMPONENT system)
 
 # ---- Linux: the portable folder (only on request: --component portable) ---
 
@@ -240,7 +312,8 @@ install(TARGETS huelink RUNTIME DESTINATION ${portableFolder} COMPONENT portable
 installDropNotes(${portableFolder}/huelink portable EXCLUDE_FROM_ALL)
 install(FILES ${packagingBuild}/huelink.ini ${packagingBuild}/README ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${portableFolder} COMPONENT portable EXCLUDE_FROM_ALL)
-install(FILES ${sketchFiles} DESTINATION ${portableFolder}/huelink-receiver COMPONENT portable EXCLUDE_FROM_ALL)
+install(FILES ${portableSketchFiles} DESTINATION ${portableFolder}/huelink-receiver COMPONENT portable
+        EXCLUDE_FROM_ALL)
 
 # ---- CPack: the .deb and the .tar.gz ---------------------------------------
 

@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@
 #include "display/placement.h"
 #include "display/scale.h"
 #include "display/window_system.h"
+#include "platform/abrupt_end.h"
+#include "platform/utf8.h"
 #include "platform/wake_up.h"
 
 namespace {
@@ -397,6 +400,26 @@ Placement x11Placement() {
     return p;
 }
 
+// Whether the environment names no desktop display at all: started from a
+// text console, a plain ssh session or a service, not from a desktop.
+bool noDisplayNamed() {
+    auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    return unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
+
+// Why SDL could not start, in words a user knows when nothing names a
+// display (SDL's own words then list only the drivers it tried: "x11,KMSDRM
+// not available"), with SDL's words after them.
+std::string startFailure(const std::string& sdlWhy) {
+    if (!noDisplayNamed()) return sdlWhy;
+    return "no display found: DISPLAY and WAYLAND_DISPLAY are not set, so there is no desktop to show the window "
+           "on (start huelink from the desktop, or over ssh -X) (SDL: " +
+           sdlWhy + ")";
+}
+
 // SDL, the window, its cursor; "" on success, else SDL's reason, with
 // everything made so far undone.
 std::string openWindow(SystemWindow& w, const std::string& title) {
@@ -405,7 +428,7 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     if (drivers.empty()) return "SDL has no video driver that shows a window";
     setHints(drivers);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::string why = SDL_GetError();
+        std::string why = startFailure(SDL_GetError());
         SDL_Quit();
         return why;
     }
@@ -460,12 +483,52 @@ Display* xConnection(SDL_Window* window) {
     return info.info.x11.display;
 }
 
+// ---- the X display going away ------------------------------------------------
+//
+// Xlib ends the process with exit(1) when the X connection breaks (the X
+// server ended, xkill) and when the server refuses a request (a window that
+// another program destroyed), after lines of its own that quote the server
+// raw. These handlers say it in one line of the program's and end with the
+// same status through endAbruptly (platform/abrupt_end.h), which first lets
+// go of what would outlive the program (the serial port's exclusive mark,
+// app/program.cpp). Xlib calls them on the display thread, the only one
+// that uses the connection; the program thread may be anywhere meanwhile,
+// so nothing of its is destroyed under it.
+
+int onConnectionLost(Display* display) {
+    std::fprintf(stderr,
+                 "huelink: the connection to the X display %s was lost (the X server ended, or it closed the "
+                 "program's connection)\n",
+                 printable(DisplayString(display)).c_str());
+    endAbruptly(1);
+}
+
+int onRequestRefused(Display* display, XErrorEvent* error) {
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr,
+                 "huelink: the X display refused a request (%s); the window may have been destroyed by another "
+                 "program\n",
+                 printable(text).c_str());
+    endAbruptly(1);
+}
+
+// Once the window exists: SDL has installed handlers of its own by then,
+// and those it sets for a moment around calls it expects to fail put these
+// back afterwards.
+void takeOverXlibErrors() {
+    XSetIOErrorHandler(onConnectionLost);
+    XSetErrorHandler(onRequestRefused);
+}
+
 // Whether the thread waits by itself (on X11) rather than in SDL's wait.
 bool ownWait(const SystemWindow& w) { return w.wake.handle >= 0; }
 
 void startOwnWait(SystemWindow& w) {
     w.xDisplay = xConnection(w.window);
-    if (w.xDisplay != nullptr) w.wake = makeWakeUp();
+    if (w.xDisplay == nullptr) return;
+    w.wake = makeWakeUp();
+    takeOverXlibErrors();
 }
 
 // SDL's inhibit goes to the desktop's screen saver over D-Bus where there is

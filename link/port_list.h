@@ -21,8 +21,9 @@ struct UsbFacts {
 
 // What a port's entry is: a device (or a link to one), which may open, or
 // one of the things that never open as a port; a device counted that has
-// gone by the time it is looked at is dangling too.
-enum class EntryKind { device, dangling, folder, namedPipe, regularFile, socket, blockDevice, linkLoop };
+// gone by the time it is looked at is dangling too. `noAccess`: what it
+// leads to lies behind a folder this user may not enter.
+enum class EntryKind { device, dangling, folder, namedPipe, regularFile, socket, blockDevice, linkLoop, noAccess };
 
 // On Windows a port is known by its number alone (`path` is ""), `device`
 // is the kernel's device from the serial-port map, and `friendlyName` what
@@ -36,6 +37,7 @@ struct ListedPort {
     std::string byIdName;                // the device's /dev/serial/by-id name (the first by name); "" when none
     std::string displacedBy;             // a device counted as COMn whose number the link named so takes; "" otherwise
     bool isComEntry = false;             // `path` is a comN entry of the link folder, not a device counted
+    bool builtIn = false;                // a device counted that is a serial port built into the machine (Linux's ttyS)
     EntryKind kind = EntryKind::device;  // of `path`
     std::string friendlyName;            // the port's name as the system shows it (Device Manager's); "" when none
 };

@@ -86,19 +86,24 @@ ListedPort portFacts(const DeviceRoots& roots, std::uint32_t number, const std::
     return port;
 }
 
-// What the comN entry at `path` is. What it leads to in the device folder is
-// the system's own, and taken as the device it is; anything else the user
-// pointed it at is looked at for what it is.
+// What the entry at `path` is, by what it leads to: the device folder holds
+// devices, but also folders, and a name a tty would have may be anything
+// there (a named pipe or a block device made by hand), so every entry is
+// looked at for what it is. The one exception is a plain file in the device
+// folder, taken as the device it stands for (the tests' made-up devices are
+// plain files); anywhere else it is the file it is.
 EntryKind entryKind(const DeviceRoots& roots, const std::string& path, const std::string& resolved) {
-    if (!resolved.empty() && fs::path(resolved).parent_path() == fs::path(resolvedPath(roots.devices)))
-        return EntryKind::device;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? EntryKind::linkLoop : EntryKind::dangling;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ELOOP) return EntryKind::linkLoop;
+        return errno == EACCES ? EntryKind::noAccess : EntryKind::dangling;
+    }
     if (S_ISDIR(st.st_mode)) return EntryKind::folder;
     if (S_ISFIFO(st.st_mode)) return EntryKind::namedPipe;
-    if (S_ISREG(st.st_mode)) return EntryKind::regularFile;
     if (S_ISSOCK(st.st_mode)) return EntryKind::socket;
     if (S_ISBLK(st.st_mode)) return EntryKind::blockDevice;
+    bool inDeviceFolder = fs::path(resolved).parent_path() == fs::path(resolvedPath(roots.devices));
+    if (S_ISREG(st.st_mode) && !inDeviceFolder) return EntryKind::regularFile;
     return EntryKind::device;
 }
 
@@ -134,13 +139,18 @@ std::vector<ListedPort> listPorts(const DeviceRoots& roots, const std::string& l
         std::string path = portDevice(n, linkFolder, counted);
         if (path.empty()) continue;
         ports.push_back(portFacts(roots, n, path));
-        if (n <= counted.size() && path == counted[n - 1]) continue;
-        ports.back().isComEntry = true;
         ports.back().kind = entryKind(roots, path, ports.back().device);
+        if (n <= counted.size() && path == counted[n - 1]) {
+            ports.back().builtIn = isBuiltInPort(path);
+            continue;
+        }
+        ports.back().isComEntry = true;
     }
     for (std::uint32_t n = 1; n <= counted.size(); ++n) {
         if (portDevice(n, linkFolder, counted) == counted[n - 1]) continue;
         ports.push_back(portFacts(roots, n, counted[n - 1]));
+        ports.back().kind = entryKind(roots, counted[n - 1], ports.back().device);
+        ports.back().builtIn = isBuiltInPort(counted[n - 1]);
         ports.back().displacedBy = portLinkName(n);
     }
     return ports;

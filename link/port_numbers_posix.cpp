@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,11 @@
 #include "platform/path.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The machine's own UARTs, counted before the USB families.
+constexpr std::string_view builtInFamily = "ttyS";
 
 // The number after `family` in a device name such as "ttyUSB3"; false when
 // the rest is not all digits, or too long to be a device number.
@@ -53,7 +59,7 @@ std::vector<std::string> consoleDevices(const DeviceRoots& roots) {
 bool isCountedPort(const DeviceRoots& roots, std::string_view family, const std::string& name,
                    const std::vector<std::string>& consoles) {
     if (std::find(consoles.begin(), consoles.end(), name) != consoles.end()) return false;
-    return family != "ttyS" || isRealUart(roots, name);
+    return family != builtInFamily || isRealUart(roots, name);
 }
 
 // The names in the device folder, read once for every family: one listing
@@ -90,10 +96,15 @@ std::vector<std::string> countedPorts(const DeviceRoots& roots) {
     std::vector<std::string> names = deviceNames(roots);
     std::vector<std::string> consoles = consoleDevices(roots);
     std::vector<std::string> ports;
-    for (std::string_view family : {"ttyS", "ttyUSB", "ttyACM"})
+    for (std::string_view family : std::initializer_list<std::string_view>{builtInFamily, "ttyUSB", "ttyACM"})
         for (std::string& path : familyDevices(roots, family, names, consoles))
             ports.push_back(std::move(path));
     return ports;
+}
+
+bool isBuiltInPort(const std::string& path) {
+    unsigned long number = 0;
+    return deviceNumber(fs::path(path).filename().string(), builtInFamily, number);
 }
 
 std::string portLinkPath(std::uint32_t portNumber, const std::string& linkFolder) {

@@ -21,6 +21,10 @@ struct DeviceRoots {
 // that number.
 std::vector<std::string> countedPorts(const DeviceRoots& roots);
 
+// Whether `path`, a device countedPorts gave, is a serial port built into
+// the machine (a ttyS UART) rather than a USB one.
+bool isBuiltInPort(const std::string& path);
+
 // The "comN" entry for port `portNumber` in `linkFolder` when that name
 // exists there, even as a dangling link; "" otherwise.
 std::string portLinkPath(std::uint32_t portNumber, const std::string& linkFolder);

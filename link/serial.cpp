@@ -3,6 +3,7 @@
 // bounded writes, closing. What speaks to the device is in the system's own
 // file (link/serial_system.h).
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,7 @@ std::string faultWords(const OpenFailure& failure) {
         case OpenFault::permissionDenied: return "permission denied" + permissionAdvice();
         case OpenFault::heldByAnother: return "held by another program";
         case OpenFault::settingsRefused: return "the port refused the settings";
+        case OpenFault::interrupted: return "its open was interrupted by a signal";
         case OpenFault::other: break;
     }
     return failure.detail;
@@ -53,9 +55,24 @@ struct PendingOpen {
     ~PendingOpen() { releaseWakeUp(done); }
 };
 
+// The system's open, tried again for as long as a signal interrupts it (a
+// stop and continue of the program fails a waiting open with EINTR) and
+// `givenUp` says the open is still wanted.
+SerialDevice* openThroughSignals(const std::string& device, std::uint32_t speed, OpenFailure& failure,
+                                 const std::function<bool()>& givenUp) {
+    for (;;) {
+        failure = {};
+        SerialDevice* opened = openSerialDevice(device, speed, failure);
+        if (opened != nullptr || failure.fault != OpenFault::interrupted || givenUp()) return opened;
+    }
+}
+
 void openOnHelper(const std::shared_ptr<PendingOpen>& pending, const std::string& device, std::uint32_t speed) {
     OpenFailure failure;
-    SerialDevice* opened = openSerialDevice(device, speed, failure);
+    SerialDevice* opened = openThroughSignals(device, speed, failure, [&pending] {
+        std::lock_guard<std::mutex> hold(pending->lock);
+        return pending->abandoned;
+    });
     std::lock_guard<std::mutex> hold(pending->lock);
     if (pending->abandoned) {
         // The program decided to end meanwhile: it holds no port, so neither may we.
@@ -81,7 +98,7 @@ std::optional<SerialDevice*> openGivingWay(const std::string& device, std::uint3
         }
     }
     // Without a thread or a wake-up to wait on, the open runs here, as it is.
-    if (!helped) return openSerialDevice(device, speed, failure);
+    if (!helped) return openThroughSignals(device, speed, failure, [&ending] { return wakeUpRaised(ending); });
     waitForWakeUp(pending->done, ending);
     std::lock_guard<std::mutex> hold(pending->lock);
     if (!wakeUpRaised(pending->done)) {
@@ -112,9 +129,13 @@ int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& l
     };
     if (device.empty()) return say("no such device");
     if (std::string refusal = refusedSpeed(speed); !refusal.empty()) return say(refusal);
+    // Asked to end already (a key while the window was showing): an open now
+    // would only raise DTR and reset the board for nothing.
+    const std::string givenUp = "the open of " + device + " was given up: the program is ending";
+    if (wakeUpRaised(link.wakeUp)) return say(givenUp);
     OpenFailure failure;
     std::optional<SerialDevice*> opened = openGivingWay(device, speed, link.wakeUp, failure);
-    if (!opened) return say("the open of " + device + " was given up: the program is ending");
+    if (!opened) return say(givenUp);
     if (*opened == nullptr) return say(describeOpenFailure(device, speed, failure));
     link.device = *opened;
     link.speed = speed;

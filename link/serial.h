@@ -66,6 +66,17 @@ void sendColourMessage(SerialLink& link, std::string_view colourText);
 // pick. Costs nothing when nothing is kept.
 void sendKeptBytes(SerialLink& link);
 
+// For an end that runs no close: clears the exclusive-use mark of every
+// device the link holds or is opening (Linux's TIOCEXCL, which would
+// otherwise outlive the program for as long as another program keeps the
+// device open, and refuse every user but root), and nothing else: the exit
+// that follows closes the devices. Safe from any thread while the program
+// thread uses the link, as from an abrupt end on the display thread when the
+// display has gone. Implemented by each system's own file, which alone
+// knows the mark; Windows keeps none beyond a handle, so there it does
+// nothing.
+void releasePortsInHaste();
+
 // Releases the port; no line changes. Output still queued gets a short time
 // to go out; what is stuck then is discarded, so that closing never waits on
 // a board that takes nothing, and so is what is kept of a message (the

@@ -1,4 +1,5 @@
-// The serial device on Linux, on termios (through termios2, for any speed),
+// The serial device on Linux, on termios (through termios2, for any speed;
+// plain termios, for the standard speeds, where the system lacks termios2),
 // flock and the modem-line ioctls directly. Which device is port n is
 // port_numbers_posix.cpp's.
 //
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -40,22 +43,18 @@ constexpr StandardSpeed standardSpeeds[] = {
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
-// The standard code where one matches, otherwise BOTHER with the rate in
-// c_ospeed. The input speed follows the output speed (CIBAUD cleared).
-void setSpeed(termios2& t, std::uint32_t speed) {
-    tcflag_t code = BOTHER;
+// The standard code of `speed`, when it has one.
+std::optional<tcflag_t> standardCode(std::uint32_t speed) {
     for (const StandardSpeed& s : standardSpeeds)
-        if (s.rate == speed) code = s.code;
-    t.c_cflag &= ~(CBAUD | CIBAUD);
-    t.c_cflag |= code;
-    t.c_ospeed = speed;
-    t.c_ispeed = speed;
+        if (s.rate == speed) return s.code;
+    return std::nullopt;
 }
 
 // 8N1, binary both ways, nothing holding transmission back, no carrier
-// waited for. Every other field stays as the port had it.
-void setLineSettings(termios2& t, std::uint32_t speed) {
-    setSpeed(t, speed);
+// waited for; the same fields on termios2 and on plain termios. Every other
+// field stays as the port had it.
+template <class Settings>
+void setLineFlags(Settings& t) {
     t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     t.c_cflag |= CS8 | CLOCAL;
     // Bytes arrive unchanged: no CR/LF translation, no stripping to 7 bits,
@@ -68,22 +67,94 @@ void setLineSettings(termios2& t, std::uint32_t speed) {
     t.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
 }
 
-bool configure(int fd, std::uint32_t speed) {
+// The speed's code, and the input speed following the output speed (CIBAUD
+// cleared).
+template <class Settings>
+void setSpeedCode(Settings& t, tcflag_t code) {
+    t.c_cflag &= ~(CBAUD | CIBAUD);
+    t.c_cflag |= code;
+}
+
+// Why the settings did not take, from errno: a plain file is no tty at all;
+// a tty that refuses them refuses the settings.
+OpenFailure settingsFailure(int error) {
+    if (error == ENOTTY) return {OpenFault::other, "not a serial port"};
+    return {OpenFault::settingsRefused, {}};
+}
+
+// Plain termios, where the system lacks termios2 (qemu's user-mode emulator
+// answers TCGETS2 with ENOSYS; WSL1 and some sandboxes lack it too): there a
+// speed is one of the standard codes or cannot be set at all.
+OpenFailure configurePlain(int fd, std::uint32_t speed) {
+    termios t{};  // the kernel's own, from asm/termbits.h
+    if (ioctl(fd, TCGETS, &t) != 0) return settingsFailure(errno);
+    std::optional<tcflag_t> code = standardCode(speed);
+    if (!code)
+        return {OpenFault::other, std::to_string(speed) +
+                                      " bit/s is not a standard speed, and this system can set no other (it lacks "
+                                      "termios2)"};
+    setLineFlags(t);
+    setSpeedCode(t, *code);
+    return ioctl(fd, TCSETS, &t) == 0 ? OpenFailure{} : settingsFailure(errno);
+}
+
+// Any speed through termios2: the standard code where one matches (what
+// tcgetattr users see), otherwise BOTHER with the rate itself. Where termios2
+// fails, plain termios tells a tty without it from no tty at all.
+OpenFailure configure(int fd, std::uint32_t speed) {
     termios2 t{};
-    if (ioctl(fd, TCGETS2, &t) != 0) return false;
-    setLineSettings(t, speed);
-    return ioctl(fd, TCSETS2, &t) == 0;
+    if (ioctl(fd, TCGETS2, &t) != 0) return configurePlain(fd, speed);
+    setLineFlags(t);
+    setSpeedCode(t, standardCode(speed).value_or(BOTHER));
+    t.c_ospeed = speed;
+    t.c_ispeed = speed;
+    if (ioctl(fd, TCSETS2, &t) == 0) return {};
+    return errno == ENOSYS ? configurePlain(fd, speed) : settingsFailure(errno);
+}
+
+// The descriptors that carry our TIOCEXCL mark, for releasePortsInHaste:
+// each is in the list from the moment the mark is set until it is cleared.
+// A plain array, which exit() never destroys while a thread still uses it.
+std::mutex markedLock;
+int marked[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void noteMarked(int fd, int formerFd) {
+    for (int& slot : marked)
+        if (slot == formerFd) {
+            slot = fd;
+            return;
+        }
+}
+
+// Root's open passes another program's TIOCEXCL mark, which refuses every
+// other user with EBUSY; the port is held all the same, and taking it would
+// clear the holder's mark at our close.
+bool markedByAnother(int fd) {
+    int exclusive = 0;
+    return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
 }
 
 // Another program holding the port, by flock or by TIOCEXCL, fails the open.
-bool takeExclusive(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 && ioctl(fd, TIOCEXCL) == 0; }
+bool takeExclusive(int fd) {
+    if (markedByAnother(fd)) {
+        errno = EBUSY;
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    std::lock_guard<std::mutex> hold(markedLock);
+    if (ioctl(fd, TIOCEXCL) != 0) return false;
+    noteMarked(fd, -1);
+    return true;
+}
 
 // The kernel keeps TIOCEXCL on the device for as long as anyone holds it
 // open (a virtual board, a monitor) and then refuses every later open by a
 // user who is not root with EBUSY: cleared before the close, or the next run
 // could not open the port. flock goes with the descriptor.
 void release(int fd) {
+    std::lock_guard<std::mutex> hold(markedLock);
     (void)ioctl(fd, TIOCNXCL);
+    noteMarked(-1, fd);
     close(fd);
 }
 
@@ -97,6 +168,7 @@ OpenFailure failureFrom(int error) {
         case EPERM: return {OpenFault::permissionDenied, {}};
         case EBUSY:
         case EWOULDBLOCK: return {OpenFault::heldByAnother, {}};
+        case EINTR: return {OpenFault::interrupted, {}};
         case ENOTTY: return {OpenFault::other, "not a serial port"};
         default: return {OpenFault::other, std::strerror(error)};
     }
@@ -147,9 +219,8 @@ SerialDevice* openSerialDevice(const std::string& device, std::uint32_t speed, O
         close(fd);
         return nullptr;
     }
-    if (!configure(fd, speed)) {
-        // A tty that will not take the settings; a plain file is no tty at all.
-        failure = errno == ENOTTY ? failureFrom(errno) : OpenFailure{OpenFault::settingsRefused, {}};
+    if (OpenFailure refused = configure(fd, speed); refused.fault != OpenFault::none) {
+        failure = refused;
         release(fd);
         return nullptr;
     }
@@ -181,4 +252,13 @@ void discardSerialOutput(SerialDevice& device) { (void)ioctl(device.fd, TCFLSH, 
 void closeSerialDevice(SerialDevice* device) {
     release(device->fd);
     delete device;
+}
+
+void releasePortsInHaste() {
+    std::lock_guard<std::mutex> hold(markedLock);
+    for (int& fd : marked)
+        if (fd != -1) {
+            (void)ioctl(fd, TIOCNXCL);
+            fd = -1;
+        }
 }

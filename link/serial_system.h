@@ -58,6 +58,7 @@ enum class OpenFault {
     permissionDenied,  // the user may not use the device (Linux)
     heldByAnother,     // another program has it
     settingsRefused,   // the driver refused the line settings or the speed
+    interrupted,       // a signal cut the system's open short (EINTR; Linux): worth another try
     other,             // anything else; `detail` gives the system's own words
 };
 

@@ -217,3 +217,7 @@ void closeSerialDevice(SerialDevice* device) {
     CloseHandle(device->port);
     delete device;
 }
+
+// Windows lets go of every handle of a process that ends, and a port keeps no
+// mark beyond its handle: nothing to clear.
+void releasePortsInHaste() {}

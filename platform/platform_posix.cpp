@@ -32,11 +32,16 @@ bool isRegularFile(const struct stat& status) { return S_ISREG(status.st_mode); 
 // its own (a serial port raises its modem lines), and after it on the open
 // descriptor, because the name may have been replaced in between. O_NONBLOCK
 // lets the open of a named pipe return at once instead of waiting for a
-// writer; on a regular file it changes nothing.
+// writer; on a regular file it changes nothing. An open that a signal cuts
+// short (a file system that makes it wait, the program stopped and
+// continued meanwhile) is tried again: the file is there all the same.
 int openRegularFile(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !isRegularFile(status)) return -1;
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = -1;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
     if (fstat(fd, &status) != 0 || !isRegularFile(status)) {
         close(fd);

@@ -183,8 +183,17 @@ class CommandLineTest(unittest.TestCase):
                                       env=harness.clean_env(), stdin=subprocess.DEVNULL, capture_output=True,
                                       timeout=60)
                 self.assertEqual(done.returncode, 0, done.stderr)
+                lines = done.stdout.decode().splitlines()
                 self.assertIn("COM1 at 9600 bit/s: %s/com1 -> %s  (permission denied: %s)"
-                              % (folder, port.slave_path, why), done.stdout.decode().splitlines())
+                              % (folder, port.slave_path, why), lines)
+                # Once for the whole list, and only for a group to join.
+                once = [line for line in lines if line.startswith("This user may not open the serial ports yet")]
+                if gid == 0:
+                    self.assertEqual(once, [])
+                else:
+                    self.assertEqual(once, ["This user may not open the serial ports yet: only the group dialout "
+                                            "may, and this user is not in it. Join it once, then log out and in "
+                                            'again: sudo adduser "$USER" dialout'])
 
     def test_list_ports_uses_the_settings_folder_the_program_would_read(self):
         port = harness.PtyPort()

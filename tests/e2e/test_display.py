@@ -164,6 +164,21 @@ class NoXServerTest(unittest.TestCase):
         self.assertEqual(program.wait_exit(), 1)
         err = program.stderr().decode(errors="replace")
         self.assertRegex(err, re.compile(r"\Ahuelink: cannot open a window: \S.*\n\Z"))
+        # A display is named, so the words are the system's alone.
+        self.assertNotIn("no display found", err)
+        self.assertEqual(program.stdout(), b"")
+
+    def test_no_display_named_at_all_says_so_in_plain_words(self):
+        # As from a text console or a plain ssh session: neither DISPLAY nor
+        # WAYLAND_DISPLAY (clean_env leaves both out).
+        program = harness.Program(harness.clean_env())
+        self.addCleanup(program.close)
+        self.assertEqual(program.wait_exit(), 1)
+        err = program.stderr().decode(errors="replace")
+        self.assertRegex(err, re.compile(
+            r"\Ahuelink: cannot open a window: no display found: DISPLAY and WAYLAND_DISPLAY are not set, so there "
+            r"is no desktop to show the window on \(start huelink from the desktop, or over ssh -X\) "
+            r"\(SDL: \S[^\n]*\)\n\Z"))
         self.assertEqual(program.stdout(), b"")
 
 

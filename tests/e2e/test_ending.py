@@ -1,15 +1,20 @@
 """How the program ends, whatever its port does: a key, the close button or
 an ending signal ends it at once even while a write waits on a board that
-takes nothing; SIGTERM, SIGINT and SIGHUP end it through its close path with
-status 0, from the very start of the program, unless it was started with the
-signal ignored (nohup); a standard error nobody reads any more does not kill
-it.
+takes nothing, and while the open of its port or of its settings file, or the
+read of that file, blocks; SIGTERM, SIGINT and SIGHUP end it through its close
+path with status 0, from the very start of the program (one that comes before
+the port's open starts leaves the port unopened), unless it was started with
+the signal ignored (nohup); a standard error nobody reads any more does not
+kill it. A display that goes away (the X server ends, the connection is
+killed, the window is destroyed by another program) ends it with status 1 and
+the port let go, so that the next user opens it.
 
 Run: PYTHONPATH=tests python3 tests/e2e/test_ending.py --program build/huelink
 """
 
 import os
 import signal
+import subprocess
 import sys
 import termios
 import time
@@ -105,6 +110,83 @@ class BlockingOpenTest(unittest.TestCase):
                 self.doCleanups()
 
 
+class BlockingSettingsTest(unittest.TestCase):
+    def test_a_key_the_close_button_or_a_signal_ends_it_while_the_settings_file_blocks(self):
+        # huelink.ini on a file system that hangs (a network share whose
+        # server is away, a FUSE file system that stopped answering): its
+        # open, or its first read, waits in the kernel for as long as the
+        # test likes. The window is up, and every ending still ends it.
+        for hold in ("open", "read"):
+            for name, end in ENDINGS:
+                with self.subTest(hold=hold, ending=name):
+                    # $XDG_CONFIG_HOME/huelink/huelink.ini, the folder a mount of its own.
+                    device = BlockingDevice(name="huelink.ini", mount_name="huelink", hold=hold,
+                                            content=b"COM3:9600\n")
+                    self.addCleanup(device.close)
+                    x = harness.XServer()
+                    self.addCleanup(x.close)
+                    program = harness.Program(x.env, ini=None, extra_env={"XDG_CONFIG_HOME": device.folder})
+                    self.addCleanup(harness.end_program, self, program)
+                    win = harness.find_window(x, program)
+                    win.activate()
+                    device.wait_opening()
+                    s = harness.Session(x, None, program)
+                    asked = time.monotonic()
+                    end(s, win)
+                    status = program.wait_exit()
+                    took = time.monotonic() - asked
+                    measured("%s to the end, the settings file's %s blocked" % (name, hold), took)
+                    self.assertEqual(status, 0)
+                    self.assertLess(took, QUICK_END, "the end waited for the settings file")
+                    self.assertEqual(program.stderr(), b"")  # given up, not failed: no report
+                    self.doCleanups()
+
+
+def opens_as_nobody(path):
+    """How a run by a user who is not root fares at opening `path`: "" when
+    it opens, otherwise the shell's complaint (EBUSY while another program's
+    exclusive mark is on the device)."""
+    opener = subprocess.run(["setpriv", "--reuid=nobody", "--regid=" + harness.user_group("nobody"),
+                             "--clear-groups", "sh", "-c", 'exec 3<>"$1"', "opener", path],
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+    return "" if opener.returncode == 0 else opener.stderr.decode(errors="replace").strip()
+
+
+# The ways the display goes from under the program, for its X server `x`
+# and its window `win`.
+LOSSES = (
+    ("the X server ends", lambda x, win: os.kill(x.xvfb.pid, signal.SIGKILL)),
+    ("xkill", lambda x, win: x.tool("xkill", "-id", win.id)),
+    ("another program destroys the window", lambda x, win: x.tool("xdotool", "windowclose", win.id)),
+)
+
+
+class LostDisplayTest(unittest.TestCase):
+    def test_a_lost_display_ends_it_with_status_1_and_lets_go_of_the_port(self):
+        # The board's side keeps the port open (the rig's own descriptor, as
+        # a virtual board or a monitor does), so an exclusive mark left on it
+        # would outlive the program and refuse the next user with EBUSY.
+        for name, lose in LOSSES:
+            with self.subTest(name):
+                port = harness.PtyPort()
+                self.addCleanup(port.close)
+                os.chmod(port.slave_path, 0o666)
+                s = LinkSession(self, b"COM3:9600\n", port.slave_path, port)
+                win = s.window()
+                win.wait_for_image(field_model.colour_field(), FIELD_DEADLINE, "the whole colour field")
+                win.click_at(0, 0)
+                self.assertEqual(port.wait_messages(1), [b"63,64,253"])
+                self.assertNotEqual(opens_as_nobody(port.slave_path), "", "the port was not held while open")
+                lose(s.x, win)
+                self.assertEqual(s.program.wait_exit(), 1)
+                own = [line for line in s.program.stderr().decode(errors="replace").splitlines()
+                       if line.startswith("huelink: ")]
+                self.assertEqual(len(own), 1, s.program.stderr())
+                self.assertIn("display", own[0])
+                self.assertEqual(opens_as_nobody(port.slave_path), "", "the port's exclusive mark outlived the run")
+                self.doCleanups()
+
+
 class SignalTest(unittest.TestCase):
     def drawn_with_port(self):
         port = harness.PtyPort()
@@ -148,6 +230,7 @@ class SignalTest(unittest.TestCase):
         self.addCleanup(x.close)
         port = harness.PtyPort()
         self.addCleanup(port.close)
+        before = port.termios()
         # An X server that does not answer holds the program in start-up,
         # before its window exists, for as long as the test likes.
         os.kill(x.xvfb.pid, signal.SIGSTOP)
@@ -160,11 +243,10 @@ class SignalTest(unittest.TestCase):
         finally:
             os.kill(x.xvfb.pid, signal.SIGCONT)
         self.assertEqual(program.wait_exit(), 0)
-        # It went on through the whole start-up: the port was opened (and set
-        # up: raw, 9600 bit/s), then closed by the first key check.
-        _, _, _, lflag, _, ospeed, _ = port.termios()
-        self.assertEqual(ospeed, termios.B9600)
-        self.assertFalse(lflag & (termios.ICANON | termios.ECHO))
+        # The end was asked for before the port's open started, so the port
+        # was never opened: its line settings are as they were, and a board
+        # there was not reset (DTR) for nothing.
+        self.assertEqual(port.termios(), before)
         self.assertEqual(program.stderr(), b"")
 
 

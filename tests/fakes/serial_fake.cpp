@@ -21,9 +21,16 @@ SerialDevice* openSerialDevice(const std::string&, std::uint32_t, OpenFailure& f
         // Notified under the lock: once the test sees the change it may end,
         // and the condition with it.
         std::unique_lock<std::mutex> hold(blockingOpen.lock);
+        ++fakePort.opens;
+        blockingOpen.changed.notify_all();
         blockingOpen.changed.wait(hold, [] { return !blockingOpen.blocks || blockingOpen.released; });
         blockingOpen.returned = true;
         blockingOpen.changed.notify_all();
+        if (fakePort.interruptions > 0) {
+            --fakePort.interruptions;
+            failure = {OpenFault::interrupted, {}};
+            return nullptr;
+        }
     }
     if (fakePort.openFailure.fault == OpenFault::none) return new SerialDevice{7};
     failure = fakePort.openFailure;
@@ -63,3 +70,6 @@ void closeSerialDevice(SerialDevice* device) {
     fakePort.closed = true;
     blockingOpen.changed.notify_all();
 }
+
+// The fake marks nothing that could outlive a test.
+void releasePortsInHaste() {}

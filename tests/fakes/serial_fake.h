@@ -41,6 +41,8 @@ struct FakePort {
     bool discarded = false;        // discardSerialOutput came
     bool discardedFirst = false;   // and came before the close
     bool closed = false;
+    int interruptions = 0;  // how many opens to come a signal cuts short (EINTR)
+    int opens = 0;          // the opens that came, under blockingOpen.lock
 };
 
 // The one fake port, and the gate its open waits at.

@@ -34,7 +34,6 @@ tools/setup --release-tests installs what it needs.
 """
 
 import argparse
-import atexit
 import calendar
 import gzip
 import hashlib
@@ -85,39 +84,26 @@ SETUP = "huelink-%s-windows-x86_64-setup.exe" % VERSION
 class Linux:
     """One Linux machine the packages are made for: Debian's name for it,
     the tarball's, the program's dynamic loader, the machine readelf names,
-    and, for an Arm one, the triple of Debian's cross compiler for it and
-    the qemu user-mode emulator that runs its programs here, taking their
-    libraries from the multiarch folders."""
+    and, for an Arm one, the qemu user-mode emulator that runs its programs
+    here, taking their libraries from the multiarch folders. Debian 12's qemu
+    (7.2) lacks the terminal calls TCGETS2 and TCSETS2, as some systems do:
+    the program then sets its port's standard speeds through plain termios,
+    so it runs there as it is."""
 
-    def __init__(self, debian, tarball, loader, machine, triple=None, emulator=None):
+    def __init__(self, debian, tarball, loader, machine, emulator=None):
         self.debian, self.loader, self.machine = debian, loader, machine
-        self.triple, self.emulator = triple, emulator
+        self.emulator = emulator
         self.deb = "huelink_%s_%s.deb" % (VERSION, debian)
         self.tarball_machine = tarball
         self.tarball = "huelink-%s-linux-%s.tar.gz" % (VERSION, tarball)
-        self._preload = None
-
-    def termios2_preload(self):
-        """termios2_preload.c built for this machine, once: the terminal
-        calls that Debian 12's qemu lacks and every kernel has (see there)."""
-        if self._preload is None:
-            folder = _mkdtemp("huelink-release-preload-")
-            atexit.register(_rmtree, folder)
-            library = os.path.join(folder, "termios2_preload.so")
-            harness.run([self.triple + "-gcc", "-shared", "-fPIC", "-O2", "-o", library,
-                         os.path.join(_HERE, "termios2_preload.c")], timeout=120)
-            self._preload = library
-        return self._preload
 
     def command(self, program):
-        if not self.emulator:
-            return [program]
-        return [self.emulator, "-E", "LD_PRELOAD=" + self.termios2_preload(), program]
+        return [self.emulator, program] if self.emulator else [program]
 
 
 PC = Linux("amd64", "x86_64", "ld-linux-x86-64.so.2", "Advanced Micro Devices X86-64")
-ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "aarch64-linux-gnu", "qemu-aarch64-static")
-ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "arm-linux-gnueabihf", "qemu-arm-static")
+ARM64 = Linux("arm64", "arm64", "ld-linux-aarch64.so.1", "AArch64", "qemu-aarch64-static")
+ARMHF = Linux("armhf", "armhf", "ld-linux-armhf.so.3", "ARM", "qemu-arm-static")
 LINUX = (PC, ARM64, ARMHF)
 PACKAGES = sorted([m.deb for m in LINUX] + [m.tarball for m in LINUX] + [ZIP, SETUP])
 
@@ -193,23 +179,45 @@ README_TOPICS = ("Error opening", "Check Arduino connection", "the LED does not 
                  "huelink-receiver")
 LINUX_README_TOPICS = ("--list-ports", "/dev/serial/by-id/", "dialout", "~/.config/huelink/huelink.ini",
                        "/etc/huelink/huelink.ini")
-# The sketch's README is for someone with a package; the commands that need
-# a clone of the repository stand in a section of their own at its end.
-SOURCE_TREE_SECTION = "\n## From the source tree\n"
-SOURCE_TREE_WORDS = ("build/", "examples/arduino", "tools/")
+# Each package's copy of the sketch's README speaks of that package: where
+# its sketch is (and not where the others keep theirs), and nothing of the
+# source tree, whose section only the repository's copy has.
+SKETCH_PLACES = {"deb": "/usr/share/doc/huelink/examples/huelink-receiver/",
+                 "portable": "huelink-%s/huelink-receiver" % VERSION,
+                 "windows": "%LOCALAPPDATA%\\Programs\\huelink"}
+SOURCE_TREE_WORDS = ("build/", "examples/arduino", "tools/", "From the source tree", "<!--")
 
 
-def check_user_documents(test, readme, sketch_readme, topics):
+def check_user_documents(test, readme, sketch_readme, topics, place):
     """The package's README (text) answers `topics` and is not the
-    developers' README; the sketch's README (text) sends no one into the
-    source tree before its section on it."""
+    developers' README; the sketch's README (text) speaks of the package
+    `place` (a key of SKETCH_PLACES) and sends no one into the source tree."""
     for topic in topics:
         test.assertIn(topic, readme)
     test.assertNotIn("tools/check", readme, "the developers' README")
-    test.assertIn(SOURCE_TREE_SECTION, sketch_readme)
-    for_users = sketch_readme.split(SOURCE_TREE_SECTION)[0]
     for word in SOURCE_TREE_WORDS:
-        test.assertNotIn(word, for_users, "the sketch's README, before the source tree's section")
+        test.assertNotIn(word, sketch_readme, "the sketch's README")
+    for other, words in SKETCH_PLACES.items():
+        (test.assertIn if other == place else test.assertNotIn)(words, sketch_readme, "the sketch's README")
+
+
+def first_run_steps(readme):
+    """The section "First run" of a Linux README, up to the next heading."""
+    heading = "First run\n---------\n"
+    steps = readme[readme.index(heading) + len(heading):]
+    following = re.search(r"\n\n[^\n]+\n-{3,}\n", steps)
+    return steps[:following.start()] if following else steps
+
+
+def check_first_run(test, readme, settings_line):
+    """The first steps say how to join dialout, and list the ports before
+    the settings line is written, which is never a guessed COM1."""
+    steps = first_run_steps(readme)
+    test.assertIn('sudo adduser "$USER" dialout', steps)
+    test.assertIn("--list-ports", steps)
+    test.assertIn(settings_line, steps)
+    test.assertLess(steps.index("--list-ports"), steps.index(settings_line))
+    test.assertNotIn("COM1:", steps)
 
 
 class Checksums(unittest.TestCase):
@@ -291,14 +299,25 @@ class DebianPackageCases:
         self.assertIn('<release version="%s"' % VERSION, metainfo)
         self.assertIn("<launchable type=\"desktop-id\">%s</launchable>" % desktop[0], metainfo)
 
+    def test_lintian_finds_no_file_call_without_large_file_support(self):
+        """On a 32-bit machine a program built without 64-bit file offsets
+        calls the C library's 32-bit stat, open and readdir, which fail on
+        large inode numbers; lintian names it (an experimental tag, shown
+        only when asked for)."""
+        tag = "binary-file-built-without-LFS-support"
+        found = harness.run(["lintian", "--display-experimental", "--tags", tag, artifact(self.MACHINE.deb)],
+                            timeout=300).stdout.decode()
+        self.assertNotIn(tag, found)
+
     def test_a_readme_for_users_and_the_sketch_with_its_own(self):
         root = self.extracted()
         with gzip.open(os.path.join(root, "usr/share/doc/huelink/README.gz"), "rt") as f:
             readme = f.read()
         with open(os.path.join(root, "usr/share/doc/huelink/examples/huelink-receiver/README.md")) as f:
             sketch_readme = f.read()
-        check_user_documents(self, readme, sketch_readme, README_TOPICS + LINUX_README_TOPICS)
+        check_user_documents(self, readme, sketch_readme, README_TOPICS + LINUX_README_TOPICS, "deb")
         self.assertIn("/usr/share/doc/huelink/examples/huelink-receiver/", readme)
+        check_first_run(self, readme, "echo COM2:9600 > ~/.config/huelink/huelink.ini")
 
     def test_an_icon_of_each_size_opaque_inside_and_clear_at_the_corners(self):
         root = self.extracted()
@@ -395,7 +414,11 @@ class PortableFolderCases:
         self.assertIn("for Linux (%s)" % self.MACHINE.tarball_machine, readme.split("\n")[0])
         self.assertIn("tar xzf %s" % self.MACHINE.tarball, readme)
         with open(os.path.join(folder, "huelink-receiver", "README.md")) as f:
-            check_user_documents(self, readme, f.read(), README_TOPICS + LINUX_README_TOPICS)
+            check_user_documents(self, readme, f.read(), README_TOPICS + LINUX_README_TOPICS, "portable")
+        check_first_run(self, readme, "COM2:9600")
+        # The folder with the sketch is unpacked before the step that uses it.
+        steps = first_run_steps(readme)
+        self.assertLess(steps.index("tar xzf"), steps.index("huelink-receiver"))
         # What its README promises: SDL2 beside the C and C++ runtimes that
         # every system has, nothing more (Xlib, RandR's and the X
         # screen-saver library come with SDL2's runtime, which depends on
@@ -452,7 +475,7 @@ class WindowsZip(unittest.TestCase):
                       b"SmartScreen", b"Smart App Control", b"Unblock", SETUP.encode()):
             self.assertIn(topic, readme)
         with open(os.path.join(folder, "huelink-receiver", "README.md"), encoding="utf-8") as f:
-            check_user_documents(self, readme.decode(), f.read(), README_TOPICS)
+            check_user_documents(self, readme.decode(), f.read(), README_TOPICS, "windows")
         # Stripped: no symbol table left in the PE header.
         with open(os.path.join(folder, "huelink.exe"), "rb") as f:
             image = f.read(4096)
@@ -1037,7 +1060,7 @@ def main():
     missing = [n for n in PACKAGES + ["SHA256SUMS"] if not os.path.exists(artifact(n))]
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
-    needed = [m.emulator for m in LINUX if m.emulator] + [m.triple + "-gcc" for m in LINUX if m.triple]
+    needed = [m.emulator for m in LINUX if m.emulator]
     tools = [t for t in needed + ["wine", "Xvfb", "osslsigncode", "openssl", "7z"] if not shutil.which(t)]
     if tools:
         sys.exit("%s: no %s here; tools/setup --release-tests installs them" % (sys.argv[0], ", ".join(tools)))

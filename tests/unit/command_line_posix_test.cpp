@@ -64,4 +64,37 @@ TEST(PinningLines, NamesTheShellWouldSplitAreQuoted) {
                   "  ln -s '/dev/serial/by-id/usb-Evil$(reboot)-if00' '/home/o'\\''brien/My Config/huelink/com2'"}));
 }
 
+// The group that may open the ports, said once however many of its devices
+// this user may not open: how to join it, or, joined since the session
+// began, to log in again.
+TEST(PermissionAdvice, OneLinePerGroupWithWhatToDo) {
+    const std::string join =
+        "This user may not open the serial ports yet: only the group dialout may, and this user "
+        "is not in it. Join it once, then log out and in again: sudo adduser \"$USER\" dialout";
+    const std::string relog =
+        "This user may not open the serial ports yet: it joined the group dialout, which may "
+        "open them, after this session began. Log out and in again (or restart).";
+    struct Case {
+        const char* name;
+        std::vector<DeniedGroup> denied;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"none denied", {}, {}},
+        {"three devices of dialout", {{"dialout"}, {"dialout"}, {"dialout"}}, {join}},
+        {"joined since", {{"dialout", true}, {"dialout", true}}, {relog}},
+        {"two groups",
+         {{"dialout"}, {"uucp"}, {"dialout"}},
+         {join,
+          "This user may not open the serial ports yet: only the group uucp may, and this user is not in it. "
+          "Join it once, then log out and in again: sudo adduser \"$USER\" uucp"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(permissionAdviceLines(c.denied), c.expected) << c.name;
+    // A group's name comes from the system's user database: shown printable.
+    std::vector<std::string> odd = permissionAdviceLines({{"dial\x1b[2Jout"}});
+    ASSERT_EQ(odd.size(), 1u);
+    EXPECT_NE(odd[0].find("only the group dial?[2Jout may"), std::string::npos) << odd[0];
+}
+
 }  // namespace

@@ -4,7 +4,13 @@
 #include "app/port_listing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,6 +135,112 @@ TEST_F(PortListTest, BoardsToPinKeepTheirNumberUnlessALinkHoldsThemOrTookIt) {
     fs::create_symlink(dev("serial/by-id/usb-Arduino_Uno-if00"), root / "links" / "com7");
     fs::create_symlink(dev("serial/by-id/usb-gone"), root / "links" / "com1");
     EXPECT_EQ(pins(), std::vector<std::string>{"4 " + dev("serial/by-id/usb-1a86_USB_Serial-if00-port0")});
+}
+
+// A settings line that names, by the count, a serial port built into the
+// machine while a USB board is plugged in: the hint, the sentence that
+// --list-ports adds to its outlook and the program to its standard error,
+// says which number the board is.
+TEST_F(PortListTest, ABuiltInPortNamedWhileABoardIsPluggedInGetsAHint) {
+    auto uart = [&](const std::string& name) {
+        device(name);
+        ttyAttribute(name, "type", "4");  // a 16550A: hardware behind it
+    };
+    uart("ttyS0");
+    device("ttyS1");
+    ttyAttribute("ttyS1", "type", "0");  // an empty slot: not counted
+    usbTty("ttyACM0", "1-ttyACM0:1.0", {"2341", "0043", "Arduino LLC", "Arduino Uno", nullptr});
+    const std::string one = "COM1 is " + dev("ttyS0") +
+                            ", a serial port built into this machine, but a USB serial board is plugged in as COM2 (" +
+                            dev("ttyACM0") + "): if that is the board, put COM2 on the settings line instead.";
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 1), one);
+    // The board itself, and a number that names nothing.
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 2), "");
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 3), "");
+
+    // Two boards: both named. A second UART counts first, before them.
+    uart("ttyS2");
+    device("ttyUSB0");
+    const std::string two = "COM2 is " + dev("ttyS2") +
+                            ", a serial port built into this machine, but USB serial boards are plugged in as COM3 (" +
+                            dev("ttyUSB0") + ") and COM4 (" + dev("ttyACM0") +
+                            "): put the board's number on the settings line instead.";
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 2), two);
+
+    // A comN link to the UART is the user's choice: no hint.
+    fs::create_symlink(dev("ttyS0"), root / "links" / "com1");
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 1), "");
+}
+
+TEST_F(PortListTest, ABuiltInPortAloneGetsNoHint) {
+    device("ttyS0");
+    ttyAttribute("ttyS0", "type", "4");
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 1), "");
+    // Nor when the only other entry is no device: a folder under a tty name.
+    fs::create_directory(dev("ttyUSB0"));
+    EXPECT_EQ(builtInPortHint(listPorts(roots, links()), 1), "");
+}
+
+// Whatever stands under a tty name in /dev, or at the end of a comN link, is
+// named for what it is: a folder and a named pipe in the device folder are
+// counted, as the count takes every tty name, but are marked.
+TEST_F(PortListTest, EntriesInTheDeviceFolderAreNamedForWhatTheyAre) {
+    device("ttyUSB0");
+    fs::create_directory(dev("ttyUSB1"));
+    ASSERT_EQ(mkfifo(dev("ttyACM0").c_str(), 0600), 0);
+    fs::create_symlink(dev("ttyUSB1"), root / "links" / "com5");
+    const std::vector<std::string> expected = {
+        "COM1  " + dev("ttyUSB0"),
+        "COM2  " + dev("ttyUSB1") + "  (a folder: this port does not open)",
+        "COM3  " + dev("ttyACM0") + "  (a named pipe: this port does not open)",
+        "COM5  " + links() + "/com5 -> " + dev("ttyUSB1") + "  (a folder: this port does not open)",
+    };
+    EXPECT_EQ(listing(), expected);
+}
+
+TEST_F(PortListTest, ALinkToABlockDeviceInTheDeviceFolderIsNamedSo) {
+    if (mknod(dev("loop0").c_str(), S_IFBLK | 0600, makedev(7, 0)) != 0)
+        GTEST_SKIP() << "making a block device needs CAP_MKNOD (root): " << std::strerror(errno);
+    fs::create_symlink(dev("loop0"), root / "links" / "com9");
+    EXPECT_EQ(listing(), std::vector<std::string>{"COM9  " + links() + "/com9 -> " + dev("loop0") +
+                                                  "  (a block device: this port does not open)"});
+}
+
+// A link whose target lies behind a folder this user may not enter does not
+// dangle: the open says permission denied, and so does the list. Root may
+// enter any folder, so as root a child that has dropped to nobody looks.
+TEST_F(PortListTest, ATargetBehindAFolderNoOneMayEnterIsPermissionDenied) {
+    fs::create_directory(root / "locked");
+    std::ofstream(root / "locked" / "ttyUSB7") << "";
+    fs::create_symlink(root / "locked" / "ttyUSB7", root / "links" / "com1");
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root / "links", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root / "dev", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root / "locked", fs::perms::owner_all);
+    const std::string expected = "COM1  " + links() + "/com1 -> " + (root / "locked" / "ttyUSB7").string() +
+                                 "  (permission denied: it lies behind a folder this user may not enter, so this "
+                                 "port does not open)";
+    auto listed = [&] {
+        std::vector<std::string> lines = listing();
+        return lines.size() == 1 && lines[0] == expected;
+    };
+    if (geteuid() != 0) {
+        fs::permissions(root / "locked", fs::perms::none);
+        EXPECT_TRUE(listed()) << ::testing::PrintToString(listing());
+        fs::permissions(root / "locked", fs::perms::owner_all);
+        return;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        _exit(listed() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as nobody the list did not say permission denied";
 }
 
 }  // namespace

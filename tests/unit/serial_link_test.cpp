@@ -242,6 +242,39 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     blockingOpen.blocks = false;
 }
 
+// A stop and continue of the program (SIGSTOP, SIGCONT) fails an open that
+// waits in the system with EINTR: the open is tried again, for as long as
+// the program is not to end.
+TEST(SerialLinkInterruptedOpen, IsTriedAgainUntilItComesBack) {
+    fakePort = FakePort{};
+    fakePort.interruptions = 2;
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    EXPECT_EQ(openLink(portSpec, "", link), 0);
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(fakePort.opens, 3);
+    closeLink(link);
+    releaseWakeUp(link.wakeUp);
+}
+
+// Asked to end before the open starts (a key while the window showed): no
+// open starts, since it would raise DTR and reset the board for nothing.
+TEST(SerialLinkEndingFirst, StartsNoOpen) {
+    fakePort = FakePort{};
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    raiseWakeUp(link.wakeUp);
+    std::string why;
+    EXPECT_NE(openLink(portSpec, "", link, &why), 0);
+    EXPECT_EQ(why, "the open of fake3 was given up: the program is ending");
+    EXPECT_FALSE(link.isOpen());
+    // A helper thread, had one started, reaches the fake's open within this.
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    EXPECT_FALSE(blockingOpen.changed.wait_for(hold, 500ms, [] { return fakePort.opens > 0; })) << "an open started";
+    hold.unlock();
+    releaseWakeUp(link.wakeUp);
+}
+
 // An open that does not block is not held up by a wake-up that stays low.
 TEST(SerialLinkBlockingOpen, AnOpenThatComesBackIsTaken) {
     fakePort = FakePort{};

@@ -254,6 +254,27 @@ TEST_F(SerialLinkTest, APortHeldByAnotherProgramDoesNotOpen) {
     }
 }
 
+// Root's open passes another program's exclusive mark (TIOCEXCL: screen, a
+// monitor, a virtual board), which the kernel refuses every other user.
+// Taking the port would send the colours into that program's device and
+// clear its mark at the close; it counts as held instead.
+TEST_F(SerialLinkTest, AsRootAPortAnotherProgramMarkedForItselfIsHeldAndKeepsItsMark) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root opens past another program's exclusive mark";
+    int holder = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+    termios2 before = pty.settings();
+    std::string why;
+    EXPECT_NE(openLinkDevice(pty.slavePath, 9600, link, &why), 0);
+    EXPECT_EQ(why, "cannot open " + pty.slavePath + ": held by another program");
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(pty.settings().c_cflag, before.c_cflag) << "the settings of a port not ours were changed";
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "the holder's exclusive mark was cleared";
+    close(holder);
+}
+
 // Each way the open fails holds nothing and says why, as the system told it.
 TEST_F(SerialLinkTest, AFailedOpenHoldsNothingAndSaysWhy) {
     fs::path plainFile = fs::temp_directory_path() / ("huelink-not-a-tty-" + std::to_string(getpid()));
