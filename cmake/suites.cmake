@@ -32,3 +32,9 @@ function(huelinkSuiteNeedsPrograms suite)
     huelinkSuiteMissing(${suite} ${missing})
   endif()
 endfunction()
+
+# The desktops the window is tried under (tests/rig/desktops.py): the window
+# managers Debian runs headless, the D-Bus session some of them need, and
+# weston with Xwayland; i3-msg closes a window under i3, which draws no
+# close button.
+set(huelinkDesktopPrograms xfwm4 mutter kwin_x11 i3 i3-msg weston Xwayland dbus-run-session)

@@ -5,15 +5,11 @@
 
 int scaleForDpi(int dpi) { return std::clamp((dpi + 48) / 96, 1, maxScale); }
 
-int scaleFromText(const char* text) {
-    if (text == nullptr || *text == '\0') return 1;
-    int value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return 1;
-        value = value * 10 + (*c - '0');
-        if (value > maxScale) return 1;  // also keeps a long row of digits from overflowing
-    }
-    return value >= 1 ? value : 1;
+int fittingScale(int wanted, int areaWidth, int areaHeight, int frameWidth, int frameHeight) {
+    int k = std::clamp(wanted, 1, maxScale);
+    while (k > 1 && (surfaceWidth * k + frameWidth > areaWidth || surfaceHeight * k + frameHeight > areaHeight))
+        --k;
+    return k;
 }
 
 int windowToImage(int windowCoordinate, int scale) {

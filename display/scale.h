@@ -4,8 +4,10 @@
 // 640 × 256 and is never resampled, and everything the program reads and
 // writes (the pointer, the pick, the readout) stays in image pixels.
 //
-// Platform-free; each window system finds its k (Windows from the monitor's
-// DPI, Linux from GDK_SCALE) and uses the rest as it is.
+// Platform-free; each window system finds the k its desktop asks for
+// (Windows from the monitor's DPI, Linux from what the X11 desktop
+// publishes: display/desktop_scale.h), holds it to what fits the monitor
+// (fittingScale) and uses the rest as it is.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +24,14 @@ constexpr int maxScale = 8;
 // so 150 % (144 DPI) already doubles.
 int scaleForDpi(int dpi);
 
-// The scale an X11 desktop states in GDK_SCALE: a whole number 1 …
-// maxScale written as plain decimal digits. Anything else (no variable,
-// empty, 0, a sign, blanks, a fraction, letters, larger) gives 1.
-int scaleFromText(const char* text);
+// The largest scale, from `wanted` down, at which the window fits an area of
+// `areaWidth` × `areaHeight` (the work area of the monitor it goes on): its
+// image at that scale plus a frame `frameWidth` × `frameHeight` around it.
+// At least 1, where even that does not fit: the window then shows as large
+// as the image itself, and the screen cuts it. A scale that would outgrow
+// the screen would put the title bar and the close button off it and cut
+// the ends of the hue range off, on both systems alike.
+int fittingScale(int wanted, int areaWidth, int areaHeight, int frameWidth, int frameHeight);
 
 // The image coordinate a window coordinate falls on at scale k, by whole
 // division rounded down: every screen pixel of a block gives that block's

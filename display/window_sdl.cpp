@@ -19,13 +19,24 @@
 // drivers (Wayland) keep SDL's wait, and other threads wake it through
 // SDL_PushEvent.
 //
-// GDK_SCALE, the whole-number scale an X11 desktop states for its programs,
-// gives the window's scale (display/scale.h): the window is 640k × 256k, each
-// image pixel a k × k block drawn here by hand, never by SDL's render
-// scaling, which may smooth.
+// The scale an X11 desktop asks for (GDK_SCALE, its X settings, Xft.dpi:
+// display/desktop_scale.h), held to what fits the work area of the monitor
+// the window goes on, gives the window's scale (display/scale.h): the window
+// is 640k × 256k, each image pixel a k × k block drawn here by hand, never by
+// SDL's render scaling, which may smooth. The window goes on the monitor
+// that holds the pointer, else the primary one, centred there
+// (display/placement.h). On Wayland the compositor places and scales the
+// window itself, and its k is 1.
+//
+// Wayland. SDL's Wayland driver has no window image of its own: the image is
+// a texture that SDL draws, 1:1, with OpenGL ES, so the framebuffer there is
+// the accelerated one (on X11 a plain X image). Where the compositor draws no
+// frame, SDL draws libdecor's (its cairo plug-in, which Debian's SDL
+// recommends). A window that gets no image at all would never show the field
+// nor see a key, so it counts as no window: the run ends with status 1.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
+#include <X11/extensions/scrnsaver.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -40,7 +51,9 @@
 #include <vector>
 
 #include "display/beep.h"
+#include "display/desktop_x11.h"
 #include "display/keys.h"
+#include "display/placement.h"
 #include "display/scale.h"
 #include "display/window_system.h"
 #include "platform/abrupt_end.h"
@@ -69,6 +82,7 @@ struct SystemWindow {
     // threads raise. Without either, SDL's wait.
     Display* xDisplay = nullptr;
     WakeUp wake;
+    bool xSaverSuspended = false;  // the X server's own saver held off through xDisplay
 
     // What windowImage gave out, for showRect.
     SDL_Surface* target = nullptr;
@@ -299,10 +313,20 @@ std::string visibleVideoDrivers() {
 // for the window to open, and the signal watcher reads only its pipe.
 constexpr const char* windowClass = "huelink";
 
+// What the desktop's screen saver lists as holding it off (SDL inhibits it
+// over D-Bus): the program by its name, and what it is doing.
+constexpr const char* activityName = "Sending colours to a board";
+
 void setHints(const std::string& videoDrivers) {
     setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0);
+    // A TrueColor visual. On the DirectColor one SDL would otherwise pick,
+    // mutter (GNOME on X11) draws the frame black, its title and close button
+    // unseen; the field is the same on both. Read from the environment alone,
+    // like the class; a value the user has set stays.
+    setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDrivers.c_str());
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // a plain X image, no OpenGL framebuffer
+    SDL_SetHint(SDL_HINT_APP_NAME, windowClass);
+    SDL_SetHint(SDL_HINT_SCREENSAVER_INHIBIT_ACTIVITY_NAME, activityName);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the close button only queues its entry
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT, SIGTERM and SIGHUP are ours (signals_posix.cpp)
@@ -319,6 +343,61 @@ void setWindowIcon(SDL_Window* window, const RgbaImage& icon) {
     if (surface == nullptr) return;  // the window goes without an icon of its own
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
+}
+
+// Where the window goes and at which scale.
+struct Placement {
+    int scale = 1;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+};
+
+PixelRect areaOf(const SDL_Rect& r) { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
+
+// SDL's displays (one per output) as monitors, for a server that names no
+// monitors of its own; SDL's first display is the primary one.
+std::vector<Monitor> sdlDisplays() {
+    std::vector<Monitor> monitors;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) monitors.push_back({areaOf(bounds), i == 0});
+    }
+    return monitors;
+}
+
+// The work area on `monitor`: that of the SDL display that holds the
+// monitor's centre (the screen less the panels that the window manager
+// states), on the monitor; the monitor whole where SDL knows no work area
+// there.
+PixelRect workArea(PixelRect monitor) {
+    int centreX = monitor.x0 + (monitor.x1 - monitor.x0) / 2, centreY = monitor.y0 + (monitor.y1 - monitor.y0) / 2;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, usable;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0 || SDL_GetDisplayUsableBounds(i, &usable) != 0) continue;
+        PixelRect display = areaOf(bounds);
+        if (centreX < display.x0 || centreX >= display.x1 || centreY < display.y0 || centreY >= display.y1) continue;
+        PixelRect area = overlap(monitor, areaOf(usable));
+        return area.empty() ? monitor : area;
+    }
+    return monitor;
+}
+
+// On X11: the desktop's scale, held to what fits the work area of the
+// monitor that holds the pointer (else the primary one), and the window
+// centred there. The window manager's frame is not known before it has
+// framed the window, so the client area alone is held to the work area.
+Placement x11Placement() {
+    X11Desktop desktop = readX11Desktop();
+    std::vector<Monitor> monitors = desktop.monitors.empty() ? sdlDisplays() : desktop.monitors;
+    std::optional<PixelRect> monitor = windowMonitor(monitors, desktop.pointer);
+    Placement p;
+    p.scale = desktopScale(desktop.scale);
+    if (!monitor) return p;
+    PixelRect area = workArea(*monitor);
+    p.scale = fittingScale(p.scale, area.x1 - area.x0, area.y1 - area.y0, 0, 0);
+    ScreenPoint at = centredIn(area, surfaceWidth * p.scale, surfaceHeight * p.scale);
+    p.x = at.x;
+    p.y = at.y;
+    return p;
 }
 
 // Whether the environment names no desktop display at all: started from a
@@ -359,12 +438,31 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
         SDL_Quit();
         return "SDL's video driver \"" + chosen + "\" shows no window";
     }
-    w.scale = scaleFromText(std::getenv("GDK_SCALE"));
+    bool x11 = chosen == "x11";
+    // Read as the window's image is first made (a user's setting in the
+    // environment still goes before it).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, x11 ? "0" : "1");
+    Placement place = x11 ? x11Placement() : Placement{};
+    w.scale = place.scale;
+    int width = surfaceWidth * w.scale, height = surfaceHeight * w.scale;
     // Hidden for now: showing it waits for the window manager (showWindow).
-    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, surfaceWidth * w.scale,
-                                surfaceHeight * w.scale, SDL_WINDOW_HIDDEN);
+    w.window = SDL_CreateWindow(title.c_str(), place.x, place.y, width, height, SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         std::string why = SDL_GetError();
+        SDL_Quit();
+        return why;
+    }
+    // One size only. On X11 SDL already states it as the smallest and the
+    // largest size (and setting them again moves the window under weston);
+    // a Wayland compositor is told here.
+    if (!x11) {
+        SDL_SetWindowMinimumSize(w.window, width, height);
+        SDL_SetWindowMaximumSize(w.window, width, height);
+    }
+    if (SDL_GetWindowSurface(w.window) == nullptr) {
+        std::string why = "SDL gives the window no image to draw in";
+        if (const char* error = SDL_GetError(); *error != '\0') why += std::string(": ") + error;
+        SDL_DestroyWindow(w.window);
         SDL_Quit();
         return why;
     }
@@ -396,11 +494,6 @@ Display* xConnection(SDL_Window* window) {
 // app/program.cpp). Xlib calls them on the display thread, the only one
 // that uses the connection; the program thread may be anywhere meanwhile,
 // so nothing of its is destroyed under it.
-// The functions are Xlib's own, from the copy SDL brought in: the program
-// links SDL alone, so that the portable build needs nothing more.
-
-using XlibErrorText = int (*)(Display*, int, char*, int);
-XlibErrorText xlibErrorText = nullptr;
 
 int onConnectionLost(Display* display) {
     std::fprintf(stderr,
@@ -412,7 +505,7 @@ int onConnectionLost(Display* display) {
 
 int onRequestRefused(Display* display, XErrorEvent* error) {
     char text[256] = "";
-    if (xlibErrorText != nullptr) xlibErrorText(display, error->error_code, text, sizeof text);
+    XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr,
                  "huelink: the X display refused a request (%s); the window may have been destroyed by another "
                  "program\n",
@@ -420,20 +513,12 @@ int onRequestRefused(Display* display, XErrorEvent* error) {
     endAbruptly(1);
 }
 
-template <class Function>
-Function xlibFunction(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-}
-
 // Once the window exists: SDL has installed handlers of its own by then,
 // and those it sets for a moment around calls it expects to fail put these
 // back afterwards.
 void takeOverXlibErrors() {
-    xlibErrorText = xlibFunction<XlibErrorText>("XGetErrorText");
-    if (auto setIoHandler = xlibFunction<XIOErrorHandler (*)(XIOErrorHandler)>("XSetIOErrorHandler"))
-        setIoHandler(onConnectionLost);
-    if (auto setHandler = xlibFunction<XErrorHandler (*)(XErrorHandler)>("XSetErrorHandler"))
-        setHandler(onRequestRefused);
+    XSetIOErrorHandler(onConnectionLost);
+    XSetErrorHandler(onRequestRefused);
 }
 
 // Whether the thread waits by itself (on X11) rather than in SDL's wait.
@@ -444,6 +529,28 @@ void startOwnWait(SystemWindow& w) {
     if (w.xDisplay == nullptr) return;
     w.wake = makeWakeUp();
     takeOverXlibErrors();
+}
+
+// SDL's inhibit goes to the desktop's screen saver over D-Bus where there is
+// one, and then leaves the X server's own saver running, which still blanks
+// the screen after its time-out; so it is held off here too, through SDL's
+// connection. The server releases a suspension by itself when the
+// connection ends, so a program that dies leaves the saver as it was (which
+// turning the saver off with XSetScreenSaver would not).
+void suspendXSaver(SystemWindow& w) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (w.xDisplay == nullptr || !XScreenSaverQueryExtension(w.xDisplay, &event, &error) ||
+        !XScreenSaverQueryVersion(w.xDisplay, &major, &minor) || major * 100 + minor < 101)
+        return;
+    XScreenSaverSuspend(w.xDisplay, True);
+    w.xSaverSuspended = true;
+}
+
+void resumeXSaver(SystemWindow& w) {
+    if (!w.xSaverSuspended) return;
+    XScreenSaverSuspend(w.xDisplay, False);
+    XFlush(w.xDisplay);
+    w.xSaverSuspended = false;
 }
 
 // One event from SDL's queue, once SDL has taken in what the window system
@@ -530,6 +637,7 @@ SystemWindow* startWindow(DisplayThread& thread, DisplaySurface& surface, const 
     why = openWindow(*w, title);
     if (!why.empty()) return nullptr;
     startOwnWait(*w);
+    suspendXSaver(*w);
     w->beeper = makeBeeper();
     return w.release();
 }
@@ -588,6 +696,7 @@ void stopWindow(SystemWindow* w) {
     releaseBeeper(w->beeper);  // before SDL_Quit, which its audio is a part of
     SDL_StopTextInput();
     SDL_EnableScreenSaver();
+    resumeXSaver(*w);
     SDL_DestroyWindow(w->window);
     if (w->cursor != nullptr) SDL_FreeCursor(w->cursor);
     SDL_Quit();

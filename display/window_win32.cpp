@@ -191,10 +191,31 @@ AdjustForDpi adjustWindowRectExForDpi() {
     return found;
 }
 
-// The outer size of a window whose client area is the image at `dpi`'s
-// scale, with the frame of that DPI; nothing where the system cannot say.
-std::optional<SIZE> frameSizeForDpi(UINT dpi) {
-    int scale = scaleForDpi(int(dpi));
+// The frame's width and height at `dpi` (the caption and the borders around
+// the client area), as Windows computes them for the window's style; at the
+// system's DPI where AdjustWindowRectExForDpi is missing.
+SIZE frameForDpi(UINT dpi) {
+    RECT frame{0, 0, 0, 0};
+    AdjustForDpi adjust = adjustWindowRectExForDpi();
+    if (!adjust || !adjust(&frame, windowStyle, FALSE, 0, dpi)) AdjustWindowRectEx(&frame, windowStyle, FALSE, 0);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The scale `dpi` asks for, held to what fits the work area of `monitor`
+// (the screen less the taskbar) with the frame of that DPI around it.
+int fittedScale(HMONITOR monitor, UINT dpi) {
+    int wanted = scaleForDpi(int(dpi));
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) return wanted;
+    const RECT& work = info.rcWork;
+    SIZE frame = frameForDpi(dpi);
+    return fittingScale(wanted, work.right - work.left, work.bottom - work.top, frame.cx, frame.cy);
+}
+
+// The outer size of a window whose client area is the image at `scale`,
+// with the frame of `dpi`; nothing where the system cannot say.
+std::optional<SIZE> frameSizeForDpi(UINT dpi, int scale) {
     RECT frame{0, 0, surfaceWidth * scale, surfaceHeight * scale};
     AdjustForDpi adjust = adjustWindowRectExForDpi();
     if (!adjust || !adjust(&frame, windowStyle, FALSE, 0, dpi)) return std::nullopt;
@@ -205,9 +226,12 @@ std::optional<SIZE> frameSizeForDpi(UINT dpi) {
 // DPI. Windows would scale its outer size linearly, which fits neither the
 // whole-number scale nor the new frame; the size the new DPI needs goes into
 // `size`, and Windows then suggests a rectangle of that size in
-// WM_DPICHANGED. false: let Windows scale.
-bool answerDpiScaledSize(UINT dpi, SIZE& size) {
-    std::optional<SIZE> needed = frameSizeForDpi(dpi);
+// WM_DPICHANGED. The message names no monitor: the scale is held to the one
+// the window is on now, and followDpi holds it to the one it reaches. false:
+// let Windows scale.
+bool answerDpiScaledSize(HWND window, UINT dpi, SIZE& size) {
+    std::optional<SIZE> needed =
+        frameSizeForDpi(dpi, fittedScale(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), dpi));
     if (!needed) return false;
     size = *needed;
     return true;
@@ -219,9 +243,9 @@ bool answerDpiScaledSize(UINT dpi, SIZE& size) {
 // suggests, with the frame of the new DPI around a client area of exactly
 // 640k × 256k, measured again afterwards; then the whole image is due again.
 void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
-    const int scale = scaleForDpi(int(dpi));
+    const int scale = fittedScale(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi);
     setScale(w, scale);
-    std::optional<SIZE> needed = frameSizeForDpi(dpi);
+    std::optional<SIZE> needed = frameSizeForDpi(dpi, scale);
     // The frame the new DPI needs fits only once the image has that scale.
     if (needed && w.scale == scale)
         w.frameSize = {needed->cx, needed->cy};
@@ -425,7 +449,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_CLOSE: queueCloseEntry(s); return 0;  // the window stays open
         case WM_GETMINMAXINFO: limitSize(*w, *reinterpret_cast<MINMAXINFO*>(lParam)); return 0;
         case WM_GETDPISCALEDSIZE:
-            return answerDpiScaledSize(UINT(wParam), *reinterpret_cast<SIZE*>(lParam)) ? TRUE : FALSE;
+            return answerDpiScaledSize(window, UINT(wParam), *reinterpret_cast<SIZE*>(lParam)) ? TRUE : FALSE;
         case WM_DPICHANGED: followDpi(*w, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
         default: break;
     }
@@ -467,8 +491,9 @@ std::string openWindow(SystemWindow& w, const std::string& title) {
     w.window = CreateWindowExW(0, windowClassName, widened(title).c_str(), windowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                                surfaceWidth, surfaceHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &w);
     if (w.window == nullptr) return lastErrorText("CreateWindowEx");
-    // The scale of the monitor the window was made on, before it is sized.
-    setScale(w, scaleForDpi(int(windowDpi(w.window))));
+    // The scale of the monitor the window was made on, as fits its work
+    // area, before it is sized.
+    setScale(w, fittedScale(MonitorFromWindow(w.window, MONITOR_DEFAULTTONEAREST), windowDpi(w.window)));
     // No input method for the window: a key must reach it as a key, not
     // start a composition.
     ImmAssociateContext(w.window, nullptr);

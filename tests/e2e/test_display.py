@@ -52,14 +52,15 @@ class WindowTest(unittest.TestCase):
 
 # What a 16-bit X server (5-6-5) shows of a colour: the program's 8-bit
 # channels lose their low bits on the way in (red and blue keep 5, green 6),
-# and reading the window back (xwd, then convert) widens each code again by
-# the rule below, which makes black (8, 0, 8). Anything else shown is ours.
+# and reading the window back (xwd, then convert) widens each code of its
+# TrueColor visual again by repeating its top bits. Anything else shown is
+# ours.
 def _read_back_5(code):
-    return min(255, (code + 1) * 65 // 8)
+    return (code << 3) | (code >> 2)
 
 
 def _read_back_6(code):
-    return code * 65 // 16
+    return (code << 2) | (code >> 4)
 
 
 _SHOWN_AT_16_BITS = (

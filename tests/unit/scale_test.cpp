@@ -28,16 +28,26 @@ TEST(ScaleForDpi, NeverBelowOneNorAboveTheLargest) {
     EXPECT_EQ(scaleForDpi(96 * 100), maxScale);
 }
 
-TEST(ScaleFromText, OnlyAPlainWholeNumberCounts) {
+TEST(FittingScale, TheLargestThatFitsTheWorkAreaFrameAndAll) {
     struct Case {
-        const char* text;
-        int scale;
+        const char* what;
+        int wanted, areaWidth, areaHeight, frameWidth, frameHeight, scale;
     };
-    for (const Case& c :
-         {Case{nullptr, 1}, Case{"", 1}, Case{"1", 1}, Case{"2", 2}, Case{"3", 3}, Case{"02", 2}, Case{"8", 8},
-          Case{"0", 1}, Case{"-2", 1}, Case{"+2", 1}, Case{" 2", 1}, Case{"2 ", 1}, Case{"1.5", 1}, Case{"2.0", 1},
-          Case{"abc", 1}, Case{"2x", 1}, Case{"9", 1}, Case{"99999999999999999999", 1}}) {
-        EXPECT_EQ(scaleFromText(c.text), c.scale) << (c.text ? c.text : "(unset)");
+    for (const Case& c : {
+             Case{"2 on 1920 x 1040", 2, 1920, 1040, 16, 39, 2},
+             Case{"2 on 1024 x 768: 1280 px would not fit", 2, 1024, 768, 16, 39, 1},
+             Case{"3 on 1600 x 900", 3, 1600, 900, 2, 21, 2},
+             Case{"exactly as wide as the area", 2, 1280 + 16, 900, 16, 39, 2},
+             Case{"one pixel too wide", 2, 1280 + 15, 900, 16, 39, 1},
+             Case{"too tall (a wide, short area)", 3, 4000, 700, 0, 30, 2},
+             Case{"nothing fits: still 1", 2, 320, 200, 16, 39, 1},
+             Case{"no area known (0 x 0): 1", 4, 0, 0, 0, 0, 1},
+             Case{"1 stays 1", 1, 5000, 5000, 0, 0, 1},
+             Case{"8 on an 8K screen", 8, 7680, 4320, 16, 39, 8},
+             Case{"beyond the largest, held to it", 20, 100000, 100000, 0, 0, maxScale},
+             Case{"0 or less counts as 1", 0, 1920, 1080, 0, 0, 1},
+         }) {
+        EXPECT_EQ(fittingScale(c.wanted, c.areaWidth, c.areaHeight, c.frameWidth, c.frameHeight), c.scale) << c.what;
     }
 }
 

@@ -601,15 +601,16 @@ class KeyTest(unittest.TestCase):
         self.assertEqual(s.program.wait_exit(), 0)
 
 
-class ScaleTest(unittest.TestCase):
-    """A screen of 192 DPI (200 %): each field pixel a 2 x 2 block, the
-    pointer mapped back to field pixels. A prefix and an X server of its own,
-    whose screen the doubled window fits on: Wine's desktop process stays
-    with the X server it first met, and the DPI holds for the whole prefix."""
+class ScaleCases:
+    """A screen of DPI dots per inch, SCREEN pixels: each field pixel a
+    SCALE x SCALE block, the pointer mapped back to field pixels. A prefix
+    and an X server of their own: Wine's desktop process stays with the X
+    server it first met, and the DPI holds for the whole prefix."""
+    DPI, SCREEN, SCALE = None, None, None
 
     @classmethod
     def setUpClass(cls):
-        cls.x = harness.XServer(screen="1600x900x24")
+        cls.x = harness.XServer(screen=cls.SCREEN + "x24")
         try:
             cls.prefix = wine_rig.WinePrefix(cls.x.env)
         except BaseException:
@@ -618,7 +619,7 @@ class ScaleTest(unittest.TestCase):
         env = dict(cls.x.env)
         env.update(cls.prefix.env)
         subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
-                        "/d", "192", "/f"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                        "/d", str(cls.DPI), "/f"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60, check=True)
 
     @classmethod
@@ -626,7 +627,8 @@ class ScaleTest(unittest.TestCase):
         cls.prefix.close()
         cls.x.close()
 
-    def test_at_192_dpi_the_field_shows_in_2x2_blocks_and_a_click_picks_its_block(self):
+    def test_the_field_shows_in_its_blocks_and_a_click_picks_its_block(self):
+        k = self.SCALE
         pty = harness.PtyPort()
         self.addCleanup(pty.close)
         self.prefix.map_port(3, pty.slave_path)
@@ -635,21 +637,35 @@ class ScaleTest(unittest.TestCase):
         self.addCleanup(program.close)
         s = harness.Session(self.x, pty, program)
         win = s.window()
-        harness.assert_fixed_and_centred(self, win, (1280, 512), screen=(1600, 900))
-        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
-                           "the colour field in 2 x 2 blocks")
-        # A click at (2x + 1, 2y + 1), and at the other corners of blocks,
-        # sends field pixel (x, y); (0, 0) first, before a readout covers it.
-        picks = [((0, 0), (1, 1)), ((300, 100), (601, 201)), ((10, 20), (20, 41)), ((639, 200), (1279, 400))]
+        screen = tuple(int(v) for v in self.SCREEN.split("x"))
+        harness.assert_fixed_and_centred(self, win, (640 * k, 256 * k), screen=screen)
+        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, k), FIELD_DEADLINE,
+                           "the colour field in %d x %d blocks" % (k, k))
+        # A click at the last pixel of a block, and at its other corners,
+        # sends that block's field pixel; (0, 0) first, before a readout covers it.
+        picks = [((0, 0), (k - 1, k - 1)), ((300, 100), (300 * k + k - 1, 100 * k + k - 1)),
+                 ((10, 20), (10 * k, 20 * k + k - 1)), ((639, 200), (639 * k + k - 1, 200 * k))]
         for _, (wx, wy) in picks:
             win.click_at(wx, wy)
         self.assertEqual(pty.wait_messages(len(picks)),
                          [fm.colour_text(fm.field_colour(x, y)).encode() for (x, y), _ in picks])
         last = fm.colour_text(fm.field_colour(639, 200))
-        win.wait_for_image(fm.scaled(fm.field_with_readout(last), fm.WIDTH, 2),
-                           what="the readout of %s in 2 x 2 blocks" % last)
+        win.wait_for_image(fm.scaled(fm.field_with_readout(last), fm.WIDTH, k),
+                           what="the readout of %s in %d x %d blocks" % (last, k, k))
         win.key("a")
         self.assertEqual(program.wait_exit(), 0)
+
+
+class ScaleTest(ScaleCases, unittest.TestCase):
+    """192 DPI (200 %) on a screen the doubled window fits on, frame and all."""
+    DPI, SCREEN, SCALE = 192, "1600x900", 2
+
+
+class SmallScreenScaleTest(ScaleCases, unittest.TestCase):
+    """144 DPI (150 %) on 1024 x 768, a projector's or a small laptop's: the
+    doubled window (1280 px wide) would put its close button off the screen,
+    so it shows at the largest scale that fits, 1."""
+    DPI, SCREEN, SCALE = 144, "1024x768", 1
 
 class CommandLineTest(unittest.TestCase):
     """The options answered as on Linux, on the handles the program was
