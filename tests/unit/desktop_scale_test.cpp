@@ -15,8 +15,8 @@ namespace {
 class Settings {
 public:
     explicit Settings(bool bigEndian) : big_(bigEndian) {
-        bytes.push_back(bigEndian ? 1 : 0);
-        bytes.insert(bytes.end(), {0, 0, 0});
+        // The byte order, then three unused bytes.
+        bytes.assign({static_cast<unsigned char>(bigEndian ? 1 : 0), 0, 0, 0});
         word(7);  // serial
         countAt_ = bytes.size();
         word(0);  // the number of settings, counted as they are added
