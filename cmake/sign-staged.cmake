@@ -4,7 +4,7 @@
 if("$ENV{HUELINK_SIGN_PKCS12}" STREQUAL "")
   return()
 endif()
-file(GLOB_RECURSE programs ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.exe)
+file(GLOB_RECURSE programs ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.exe ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.com)
 if(NOT programs)
   message(FATAL_ERROR "no program to sign in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()
