@@ -553,6 +553,38 @@ class ScaleTest(unittest.TestCase):
         cls.prefix.close()
         cls.x.close()
 
+    def test_a_dpi_change_while_minimised_fits_the_window_when_it_is_restored(self):
+        # Minimised at 192 DPI, restored at 96 (the scaling changed, or the
+        # window went to another monitor, meanwhile): 640 x 256 again, with
+        # the frame of the new DPI, the field at one pixel a pixel.
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        self.prefix.map_port(3, pty.slave_path)
+        self.addCleanup(self.prefix.unmap_port, 3)
+        program = wine_rig.WineProgram(self.prefix, self.x.env)
+        self.addCleanup(program.close)
+        win = harness.Session(self.x, pty, program).window()
+        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
+                           "the colour field in 2 x 2 blocks")
+        win.minimise()
+        harness.wait_until(lambda: not win.mapped(), what="the window to be minimised")
+        probe = os.path.join(os.path.dirname(harness.PROGRAM), "dpi_change_probe.exe")
+        env = dict(self.x.env)
+        env.update(self.prefix.env)
+        subprocess.run(["wine", probe, "96"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+        win.activate()
+        harness.wait_until(win.mapped, what="the window to be restored")
+        harness.wait_until(lambda: win.size() == (640, 256), what="a client area of 640 x 256 after restoring")
+        hints = win.prop("WM_NORMAL_HINTS")
+        self.assertRegex(hints, r"minimum size: 640 by 256")
+        self.assertRegex(hints, r"maximum size: 640 by 256")
+        win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the colour field at one pixel a pixel")
+        win.click_at(300, 100)
+        self.assertEqual(pty.wait_messages(1), [fm.colour_text(fm.field_colour(300, 100)).encode()])
+        win.key("a")
+        self.assertEqual(program.wait_exit(), 0)
+
     def test_at_192_dpi_the_field_shows_in_2x2_blocks_and_a_click_picks_its_block(self):
         pty = harness.PtyPort()
         self.addCleanup(pty.close)
