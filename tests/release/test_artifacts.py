@@ -10,8 +10,12 @@ board's serial port:
 - the zip, unpacked into a folder whose name has a space and letters beyond
   ASCII, its huelink.exe run under Wine with COM3 mapped to the pty;
 - the installer, run silently in a fresh Wine prefix: its files, Start-menu
-  shortcut and entry in the list of installed apps, the program started as
-  its shortcut says, an install over it, and the silent uninstall.
+  entries (the program, its settings in Notepad, the README) and entry in
+  the list of installed apps, the program started as its shortcut says,
+  the COM port it writes into huelink.ini for the ports the serial-port map
+  lists, an install over it, an uninstall and an install while huelink
+  runs (both refused, nothing changed), and the quiet uninstall, which
+  returns once all is removed.
 
 The Arm programs (arm64 and armhf) run under qemu's user-mode emulator with
 the Arm libraries of the multiarch folders (an emulated X client of the
@@ -19,7 +23,9 @@ same Xvfb). Each time:
 the whole colour field shows, a click sends exactly the colour's R,G,B and a
 line feed, a key ends the program with status 0. Beside that, the checksums,
 what the .debs hold, the icon inside huelink.exe, tools/sign on copies of the
-Windows programs with a certificate made for the test, and the release built
+Windows programs with a certificate made for the test, an installer signed
+all through with it (every program and plug-in inside, as 7-Zip lists
+them, verifies), and the release built
 a second time (tools/release in a copy of the sources elsewhere, a few
 minutes) giving the same bytes.
 tools/setup --release-tests installs what it needs.
@@ -33,6 +39,7 @@ import calendar
 import gzip
 import hashlib
 import io
+import math
 import os
 import re
 import shutil
@@ -430,7 +437,8 @@ class WindowsZip(unittest.TestCase):
     def test_contents_stripped_program_and_windows_line_ends(self):
         folder = self.unpacked()
         self.assertEqual(sorted(os.listdir(folder)),
-                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.com", "huelink.exe",
+                          "huelink.ini"])
         with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
             self.assertEqual(f.read(), source_license().replace(b"\n", b"\r\n"))
         with open(os.path.join(folder, "huelink.ini"), "rb") as f:
@@ -503,10 +511,18 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\hueli
 
 # What the installer puts into the program's folder, the uninstaller beside.
 INSTALLED = ["LICENSE.txt", "README.txt", "huelink-receiver/README.md", "huelink-receiver/huelink-receiver.ino",
-             "huelink.exe", "huelink.ini", "uninstall.exe"]
+             "huelink.com", "huelink.exe", "huelink.ini", "uninstall.exe"]
 
-# Wine's uninstaller copy in %TEMP% works on after the command returns.
-UNINSTALL_DEADLINE = 60.0
+# The quiet uninstall runs the uninstaller itself, which leaves a copy of
+# itself in %TEMP% to remove uninstall.exe and the folder once it has ended.
+CLEANUP_DEADLINE = 30.0
+
+# The serial-port map: the kernel's device name of each port present, and
+# its COMn. Wine fills in its own (\Device\Serial0 = COM1) at each start.
+SERIAL_MAP = r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM"
+
+# The installer's three Start-menu entries, by file name.
+START_MENU = ("huelink.lnk", "huelink settings.lnk", "huelink README.lnk")
 
 
 class InstallPrefix:
@@ -524,8 +540,8 @@ class InstallPrefix:
         (user,) = [u for u in os.listdir(users) if u != "Public"]
         home = os.path.join(users, user)
         self.folder = os.path.join(home, "AppData", "Local", "Programs", "huelink")
-        self.shortcut = os.path.join(home, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
-                                     "huelink.lnk")
+        self.start_menu = os.path.join(home, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+        self.shortcut = os.path.join(self.start_menu, "huelink.lnk")
 
     def wine(self, *args, check=True, timeout=120):
         return harness.run(["wine", *args], env=self.env, timeout=timeout, check=check)
@@ -536,8 +552,16 @@ class InstallPrefix:
     def unix_path(self, path):
         return self.wine("winepath", "-u", path).stdout.decode().strip()
 
-    def install(self):
-        self.wine(artifact(SETUP), "/S")
+    def set_serial_map(self, ports):
+        """The serial-port map as {kernel device name: "COMn"}, nothing else."""
+        listed = self.wine("reg", "query", SERIAL_MAP, check=False).stdout.decode()
+        for device in re.findall(r"(?m)^ {4}(\S+) {4}REG_SZ", listed):
+            self.wine("reg", "delete", SERIAL_MAP, "/v", device, "/f")
+        for device, name in ports.items():
+            self.wine("reg", "add", SERIAL_MAP, "/v", device, "/t", "REG_SZ", "/d", name, "/f")
+
+    def install(self, check=True):
+        return self.wine(artifact(SETUP), "/S", check=check)
 
     def entry(self):
         """{value name: (type, data)} of the uninstall entry; None when there is none."""
@@ -554,15 +578,31 @@ class InstallPrefix:
         return sorted(os.path.relpath(os.path.join(d, f), self.folder)
                       for d, _, names in os.walk(self.folder) for f in names)
 
-    def uninstall(self):
-        """Runs the entry's quiet uninstall command and waits for the
-        uninstaller to be gone with the entry."""
+    def shortcuts(self):
+        """The installer's Start-menu entries present: {name: shell_link facts}."""
+        found = {}
+        for name in START_MENU:
+            path = os.path.join(self.start_menu, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    found[name] = shell_link.shell_link(f.read())
+        return found
+
+    def quiet_uninstall(self):
+        """Runs the entry's quiet uninstall command as a package manager
+        would, and returns its status once it has returned."""
         command = self.entry()["QuietUninstallString"][1]
         program, arguments = re.fullmatch(r'"([^"]+)"\s*(.*)', command).groups()
-        self.wine(program, *arguments.split())
+        return self.wine(program, *arguments.split(), check=False).returncode
+
+    def uninstall(self):
+        """The quiet uninstall, which must succeed, and then the moment its
+        copy in %TEMP% takes to remove uninstall.exe."""
+        status = self.quiet_uninstall()
+        if status != 0:
+            raise AssertionError("the quiet uninstall failed with status %d" % status)
         uninstaller = os.path.join(self.folder, "uninstall.exe")
-        harness.wait_until(lambda: not os.path.exists(uninstaller) and self.entry() is None, UNINSTALL_DEADLINE,
-                           "the uninstaller to finish")
+        harness.wait_until(lambda: not os.path.exists(uninstaller), CLEANUP_DEADLINE, "uninstall.exe to go")
 
 
 def zip_files():
@@ -595,10 +635,18 @@ class WindowsInstaller(unittest.TestCase):
 
         folder = place.windows_path(place.folder)
         program = folder + "\\huelink.exe"
-        with open(place.shortcut, "rb") as f:
-            link = shell_link.shell_link(f.read())
+        links = place.shortcuts()
+        self.assertEqual(sorted(links), sorted(START_MENU))
+        link = links["huelink.lnk"]
         self.assertEqual((link["target"], link["working_dir"], link["arguments"]), (program, folder, ""))
         self.assertEqual((link["icon"], link["icon_index"]), (program, 0))
+        # The settings in Notepad, which keeps them plain text; the README
+        # as Windows opens a text file.
+        notepad = place.windows_path(os.path.join(place.prefix.path, "drive_c", "windows", "notepad.exe"))
+        settings = links["huelink settings.lnk"]
+        self.assertEqual((settings["target"].lower(), settings["arguments"]),
+                         (notepad.lower(), '"%s\\huelink.ini"' % folder))
+        self.assertEqual(links["huelink README.lnk"]["target"], folder + "\\README.txt")
 
         entry = place.entry()
         uninstaller = '"%s\\uninstall.exe"' % folder
@@ -610,7 +658,9 @@ class WindowsInstaller(unittest.TestCase):
             "InstallLocation": folder,
             "URLInfoAbout": project_facts()["huelinkHomepage"],
             "UninstallString": uninstaller,
-            "QuietUninstallString": uninstaller + " /S",
+            # _?= makes the uninstaller do the work itself, so that the
+            # command returns only once it is done.
+            "QuietUninstallString": uninstaller + " /S _?=" + folder,
             "NoModify": "0x1",
             "NoRepair": "0x1",
         })
@@ -643,8 +693,106 @@ class WindowsInstaller(unittest.TestCase):
         place.uninstall()
         self.assertEqual(place.files(), ["huelink.ini"])
         self.assertEqual(self.read(place, "huelink.ini"), changed)
-        self.assertFalse(os.path.exists(place.shortcut))
+        self.assertEqual(place.shortcuts(), {})
         self.assertIsNone(place.entry())
+
+    def test_the_settings_name_the_one_usb_serial_device_present(self):
+        # Wine's device setup knows no ports, so the kernel's device names
+        # tell a USB serial device (usbser, FTDI, Silicon Labs) from a port
+        # of the machine and from Bluetooth. Only a single one is chosen: of
+        # two, only the user knows which is the board.
+        cases = [
+            ({r"\Device\Serial0": "COM1", r"\Device\USBSER000": "COM7"}, b"COM7:9600"),
+            ({r"\Device\VCP0": "COM12", r"\Device\BthModem0": "COM4"}, b"COM12:9600"),
+            ({r"\Device\Serial0": "COM1"}, None),
+            ({r"\Device\USBSER000": "COM7", r"\Device\Silabser0": "COM9"}, None),
+        ]
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        shipped = zip_files()["huelink.ini"]
+        for ports, line in cases:
+            with self.subTest(ports=ports):
+                place.set_serial_map(ports)
+                place.install()
+                settings = self.read(place, "huelink.ini")
+                if line is None:
+                    self.assertEqual(settings, shipped)
+                    self.assertNotIn("SettingsLine", place.entry())
+                else:
+                    # The line replaced, the explanations below it kept.
+                    self.assertEqual(settings, line + b"\r\n" + shipped.split(b"\r\n", 1)[1])
+                    self.assertEqual(place.entry()["SettingsLine"][1], line.decode())
+                # Settings the install wrote are none of the user's: they go.
+                place.uninstall()
+                self.assertIsNone(place.files())
+
+        # Settings of the user's are kept, whatever board is plugged in.
+        place.set_serial_map({r"\Device\USBSER000": "COM7"})
+        place.install()
+        self.edit_settings(place, b"COM3:115200")
+        changed = self.read(place, "huelink.ini")
+        place.set_serial_map({r"\Device\USBSER001": "COM8"})
+        place.install()
+        self.assertEqual(self.read(place, "huelink.ini"), changed)
+        place.uninstall()
+        self.assertEqual(place.files(), ["huelink.ini"])
+
+    def test_while_huelink_runs_an_uninstall_or_an_install_changes_nothing(self):
+        x = harness.XServer()
+        self.addCleanup(x.close)
+        place = InstallPrefix(self, x)
+        # The board on COM3, which the install writes into the settings.
+        place.set_serial_map({r"\Device\USBSER000": "COM3"})
+        place.install()
+        port = fresh_port(self)
+        place.prefix.map_port(3, port.slave_path)
+        program = UnpackedProgram(["wine", os.path.join(place.folder, "huelink.exe")], place.env, place.folder)
+        self.addCleanup(program.close)
+        win = harness.find_window(x, program, timeout=FIELD_DEADLINE)
+
+        def whole():
+            return (place.files(), {n: self.read(place, n) for n in INSTALLED}, place.shortcuts(), place.entry())
+
+        before = whole()
+        self.assertEqual(before[0], INSTALLED)
+        # Silently: nothing changed, and a status that says so.
+        self.assertEqual(place.quiet_uninstall(), 2)
+        self.assertEqual(place.install(check=False).returncode, 2)
+        self.assertEqual(whole(), before)
+        self.assertTrue(program.running())
+
+        win.activate()
+        win.key("q")
+        self.assertEqual(program.wait_exit(), 0, program.stderr())
+        # Once it has returned, all is gone but (for a moment) uninstall.exe.
+        self.assertEqual(place.quiet_uninstall(), 0)
+        self.assertIn(place.files(), (None, ["uninstall.exe"]))
+        self.assertEqual(place.shortcuts(), {})
+        self.assertIsNone(place.entry())
+        harness.wait_until(lambda: place.files() is None, CLEANUP_DEADLINE, "the folder to go")
+
+    def test_the_pages_picture_is_the_colour_field(self):
+        # The last page's picture, 164 x 314 as the pages show it: the hue
+        # once across, full brightness at the top falling to row 40 of the
+        # field at the bottom (never black), a 24-bit bitmap.
+        inside = scratch(self, "huelink-release-picture-")
+        harness.run(["7z", "x", "-y", "-o" + inside, artifact(SETUP), "$PLUGINSDIR/modern-wizard.bmp"], timeout=120)
+        with open(os.path.join(inside, "$PLUGINSDIR", "modern-wizard.bmp"), "rb") as f:
+            bmp = f.read()
+        self.assertEqual(bmp[:2], b"BM")
+        offset, = struct.unpack_from("<I", bmp, 10)
+        width, height, planes, bits, compression = struct.unpack_from("<iiHHI", bmp, 18)
+        self.assertEqual((width, height, planes, bits, compression), (164, 314, 1, 24, 0))
+        stride = width * 3  # 492: whole 32-bit words already
+        self.assertEqual(len(bmp), offset + stride * height)
+        for y in range(height):
+            row = 255 - math.floor(255 - y / (height - 1) * (255 - 40) + 0.5)
+            at = offset + (height - 1 - y) * stride  # bottom row first
+            for x in range(width):
+                column = int((x + 0.5) * fm.WIDTH / width)
+                blue, green, red = bmp[at + 3 * x:at + 3 * x + 3]
+                self.assertEqual((red, green, blue), fm.field_colour(column, row), (x, y))
 
     def test_an_install_that_cannot_replace_the_program_fails(self):
         # As when huelink.exe runs on Windows: a folder in its place, which no
@@ -674,7 +822,25 @@ class WindowsInstaller(unittest.TestCase):
         place.install()
         place.uninstall()
         self.assertIsNone(place.files())
-        self.assertFalse(os.path.exists(place.shortcut))
+        self.assertEqual(place.shortcuts(), {})
+
+
+CERTIFICATE_PASSWORD = "throwaway password"
+
+
+def throwaway_certificate(folder):
+    """A self-signed code-signing certificate made in `folder`: (the
+    certificate as PEM, to verify with; it and its key as PKCS#12 with
+    CERTIFICATE_PASSWORD, to sign with)."""
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    pkcs12 = os.path.join(folder, "cert.p12")
+    harness.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                 "-subj", "/CN=huelink release test", "-keyout", key, "-out", cert,
+                 "-addext", "keyUsage=critical,digitalSignature", "-addext", "extendedKeyUsage=codeSigning"])
+    harness.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", pkcs12,
+                 "-passout", "pass:" + CERTIFICATE_PASSWORD])
+    return cert, pkcs12
 
 
 class Signing(unittest.TestCase):
@@ -682,18 +848,11 @@ class Signing(unittest.TestCase):
     and the installer when given a certificate, on copies of the released
     programs, with a throwaway self-signed code-signing certificate."""
 
-    PASSWORD = "throwaway password"
+    PASSWORD = CERTIFICATE_PASSWORD
 
     def setUp(self):
         self.folder = scratch(self, "huelink-release-sign-")
-        self.cert = os.path.join(self.folder, "cert.pem")
-        key = os.path.join(self.folder, "key.pem")
-        self.pkcs12 = os.path.join(self.folder, "cert.p12")
-        harness.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                     "-subj", "/CN=huelink release test", "-keyout", key, "-out", self.cert,
-                     "-addext", "keyUsage=critical,digitalSignature", "-addext", "extendedKeyUsage=codeSigning"])
-        harness.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", self.cert, "-out", self.pkcs12,
-                     "-passout", "pass:" + self.PASSWORD])
+        self.cert, self.pkcs12 = throwaway_certificate(self.folder)
         self.programs = {"huelink.exe": zip_files()["huelink.exe"]}
         with open(artifact(SETUP), "rb") as f:
             self.programs[SETUP] = f.read()
@@ -738,6 +897,61 @@ class Signing(unittest.TestCase):
         for name, content in self.programs.items():
             with open(os.path.join(self.folder, name), "rb") as f:
                 self.assertEqual(f.read(), content, name)
+
+
+# The Windows build tools/release leaves, whose installer script
+# tools/make-installer takes.
+WINDOWS_BUILD = os.path.join(_ROOT, "build-dist-win")
+
+
+class SignedInstaller(unittest.TestCase):
+    """A release signed all through, as tools/release makes it with a
+    certificate (a throwaway one here): the zip's programs signed by
+    tools/sign, then tools/make-installer. Every program and library inside
+    the installer, as 7-Zip unpacks it (the plug-ins the installer unpacks
+    into %TEMP% included) verifies, and so does the installer."""
+
+    def test_every_program_and_plug_in_inside_the_installer_is_signed(self):
+        if not os.path.exists(os.path.join(WINDOWS_BUILD, "packaging", "huelink.nsi")):
+            self.fail("no %s/packaging/huelink.nsi: run tools/release first" % WINDOWS_BUILD)
+        folder = scratch(self, "huelink-release-signed-")
+        cert, pkcs12 = throwaway_certificate(folder)
+        env = dict(os.environ, HUELINK_SIGN_PKCS12=pkcs12, HUELINK_SIGN_PASSWORD=CERTIFICATE_PASSWORD)
+        env.pop("HUELINK_SIGN_TIMESTAMP_URL", None)
+
+        # The zip as a signed release holds it: huelink.exe signed.
+        zip_path = os.path.join(folder, ZIP)
+        with zipfile.ZipFile(artifact(ZIP)) as source, zipfile.ZipFile(zip_path, "w") as signed:
+            for info in source.infolist():
+                data = source.read(info)
+                if info.filename.lower().endswith((".exe", ".com", ".dll")):
+                    program = os.path.join(folder, "program")
+                    with open(program, "wb") as f:
+                        f.write(data)
+                    harness.run([os.path.join(_ROOT, "tools", "sign"), program], env=env, timeout=60)
+                    with open(program, "rb") as f:
+                        data = f.read()
+                signed.writestr(info, data)
+        setup = os.path.join(folder, SETUP)
+        made = harness.run([os.path.join(_ROOT, "tools", "make-installer"), WINDOWS_BUILD, zip_path, setup],
+                           env=env, timeout=300, check=False)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+
+        inside = os.path.join(folder, "inside")
+        harness.run(["7z", "x", "-y", "-o" + inside, setup], timeout=120)
+        binaries = sorted(os.path.relpath(os.path.join(d, f), inside) for d, _, names in os.walk(inside)
+                          for f in names if f.lower().endswith((".exe", ".dll", ".com")))
+        # What the pages load, and every program the zip holds.
+        for name in ["$PLUGINSDIR/nsDialogs.dll", "uninstall.exe"] + [n for n in zip_files()
+                                                                       if n.endswith((".exe", ".com"))]:
+            self.assertIn(name, binaries)
+        for name in binaries + [None]:
+            path = setup if name is None else os.path.join(inside, name)
+            with self.subTest(name=name or SETUP):
+                verified = harness.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                                       timeout=60, check=False)
+                self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+                self.assertIn(b"Signature verification: ok", verified.stdout)
 
 
 def commit_time():
@@ -822,7 +1036,7 @@ def main():
     if missing:
         sys.exit("%s: no %s in %s; tools/release makes them" % (sys.argv[0], ", ".join(missing), DIST))
     needed = [m.emulator for m in LINUX if m.emulator] + [m.triple + "-gcc" for m in LINUX if m.triple]
-    tools = [t for t in needed + ["wine", "Xvfb", "osslsigncode", "openssl"] if not shutil.which(t)]
+    tools = [t for t in needed + ["wine", "Xvfb", "osslsigncode", "openssl", "7z"] if not shutil.which(t)]
     if tools:
         sys.exit("%s: no %s here; tools/setup --release-tests installs them" % (sys.argv[0], ", ".join(tools)))
     harness.end_on_signals()

@@ -1,8 +1,10 @@
 // Draws huelink's icon (field/icon.h) as one PNG per size, or as one
-// Windows icon holding the sizes given:
+// Windows icon holding the sizes given; or the colour field as the picture
+// of the Windows installer's pages (tools/make-icon/bmp.h):
 //
 //   make-icon SIZE OUT.png
 //   make-icon --ico OUT.ico SIZE...
+//   make-icon --bmp OUT.bmp WIDTH HEIGHT
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "field/icon.h"
+#include "tools/make-icon/bmp.h"
 #include "tools/make-icon/file.h"
 #include "tools/make-icon/ico.h"
 #include "tools/make-icon/png.h"
@@ -25,7 +28,9 @@ int parseSize(const char* text, long largest) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: make-icon SIZE OUT.png\n       make-icon --ico OUT.ico SIZE...\n");
+    std::fprintf(stderr,
+                 "usage: make-icon SIZE OUT.png\n       make-icon --ico OUT.ico SIZE...\n"
+                 "       make-icon --bmp OUT.bmp WIDTH HEIGHT\n");
     return 2;
 }
 
@@ -61,10 +66,24 @@ int writeIcon(const char* path, char** sizes, int count) {
     return 0;
 }
 
+// The picture's sides, each 1 … 1024 pixels.
+int writeBitmap(const char* path, const char* widthText, const char* heightText) {
+    int width = parseSize(widthText, 1024);
+    if (width == 0) return badSize(widthText, 1024);
+    int height = parseSize(heightText, 1024);
+    if (height == 0) return badSize(heightText, 1024);
+    if (!writeFileBytes(path, encodeBmp(drawFieldPicture(width, height)))) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--ico") == 0) return writeIcon(argv[2], argv + 3, argc - 3);
+    if (argc == 5 && std::strcmp(argv[1], "--bmp") == 0) return writeBitmap(argv[2], argv[3], argv[4]);
     if (argc != 3) return usage();
     return writeOnePng(argv[1], argv[2]);
 }

@@ -1,6 +1,7 @@
 # The icon tool, which draws huelink's icons while huelink is built: the
-# Linux icon files and huelink.ico inside huelink.exe. It runs during the
-# build, so it must be a program of the building machine.
+# Linux icon files, huelink.ico inside huelink.exe and the Windows
+# installer's picture. It runs during the build, so it must be a program of
+# the building machine.
 #
 # A native build links it from the colour field's room like any of its
 # programs. A cross build (huelink.exe, the Arm packages) makes programs
@@ -18,6 +19,7 @@ set(makeIconSources
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ico.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file.cpp)
 
 # The tool's own headers by their folder, as the rooms' are.
