@@ -731,12 +731,20 @@ class ConsoleTwinTest(unittest.TestCase):
     def settings_line(self):
         return ('Settings: %s\\huelink.ini, first line "COM3:9600"' % self.windows_folder).encode()
 
-    def test_a_console_program(self):
+    def test_a_console_program_with_the_programs_manifest_icon_and_version(self):
         with open(twin_path(), "rb") as f:
-            image = f.read(4096)
+            image = f.read()
         pe = struct.unpack_from("<I", image, 0x3C)[0]
         self.assertEqual(image[pe:pe + 4], b"PE\0\0")
         self.assertEqual(struct.unpack_from("<H", image, pe + 24 + 68)[0], 3, "IMAGE_SUBSYSTEM_WINDOWS_CUI")
+        twin = pe_resources.resources(image)
+        with open(harness.PROGRAM, "rb") as f:
+            program = pe_resources.resources(f.read())
+        self.assertEqual(twin[(pe_resources.RT_MANIFEST, 1)], program[(pe_resources.RT_MANIFEST, 1)])
+        self.assertEqual(pe_resources.icon_group(twin, 1), pe_resources.icon_group(program, 1))
+        strings = pe_resources.version_info(twin[(pe_resources.RT_VERSION, 1)])["strings"]
+        self.assertEqual(strings["OriginalFilename"], "huelink.com")
+        self.assertEqual(strings["FileVersion"], project_version())
 
     def test_a_batch_file_sees_its_statuses_and_reads_its_output_back(self):
         # With no console (the batch's output is a pipe), redirected output
