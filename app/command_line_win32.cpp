@@ -1,16 +1,20 @@
-// The command line's Windows side. huelink.exe is a windowed program, so it
-// starts with no console: its output goes to the handles it was given when
-// they were redirected (to a file or a pipe), otherwise to the console of
-// the program that started it (cmd.exe, PowerShell), attached only for these
-// options. Started from Explorer with no arguments, nothing of this runs.
+// The command line's Windows side, for huelink.exe and its console twin
+// huelink.com (console_main_win32.cpp). huelink.exe is a windowed program,
+// so it starts with no console: its output goes to the handles it was given
+// when they were redirected (to a file or a pipe), otherwise to the console
+// of the program that started it (cmd.exe, PowerShell), attached only for
+// these options. Started from Explorer with no arguments, nothing of this
+// runs. huelink.com has the console it was started from.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/command_line_system.h"
+#include "app/standard_output_win32.h"
 #include "platform/utf16_win32.h"
 
 namespace {
@@ -54,19 +58,49 @@ std::string writeConsole(HANDLE console, std::string_view text) {
     return {};
 }
 
-// A file or a pipe takes the UTF-8 bytes as they are.
-std::string writeFile(HANDLE file, std::string_view text) {
-    while (!text.empty()) {
+// A file or a pipe takes the bytes as they are.
+std::string writeFile(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
         DWORD written = 0;
-        DWORD count = DWORD(std::min<std::size_t>(text.size(), 1 << 20));
-        if (!WriteFile(file, text.data(), count, &written, nullptr)) return systemErrorText(GetLastError());
+        DWORD count = DWORD(std::min<std::size_t>(bytes.size(), 1 << 20));
+        if (!WriteFile(file, bytes.data(), count, &written, nullptr)) return systemErrorText(GetLastError());
         if (written == 0) return systemErrorText(ERROR_WRITE_FAULT);
-        text.remove_prefix(written);
+        bytes.remove_prefix(written);
     }
     return {};
 }
 
+// The bytes of `text` in code page `codePage` by one set of the rules
+// WideCharToMultiByte takes; nullopt when the code page refuses them.
+std::optional<std::string> converted(const std::wstring& text, UINT codePage, DWORD flags, const char* missing) {
+    int size = WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr, 0, missing, nullptr);
+    if (size <= 0) return std::nullopt;
+    std::string bytes(std::size_t(size), '\0');
+    if (WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), bytes.data(), size, missing, nullptr) !=
+        size)
+        return std::nullopt;
+    return bytes;
+}
+
 }  // namespace
+
+OutputEncoding outputEncoding(bool toConsole, unsigned consoleCodePage) {
+    if (toConsole) return {OutputEncoding::console};
+    if (consoleCodePage == 0 || consoleCodePage == CP_UTF8) return {OutputEncoding::utf8};
+    return {OutputEncoding::inCodePage, consoleCodePage};
+}
+
+std::string inCodePage(std::string_view utf8, unsigned codePage) {
+    if (utf8.empty() || codePage == CP_UTF8) return std::string(utf8);
+    std::wstring text = widened(utf8);
+    // No best fit, so a missing character shows as missing. Some code pages
+    // (the ISO-2022 ones, UTF-7, Symbol) take no flags, and UTF-7 not even
+    // the '?': each is asked the way it allows.
+    if (auto bytes = converted(text, codePage, WC_NO_BEST_FIT_CHARS, "?")) return *bytes;
+    if (auto bytes = converted(text, codePage, 0, "?")) return *bytes;
+    if (auto bytes = converted(text, codePage, 0, nullptr)) return *bytes;
+    return std::string(utf8);
+}
 
 std::vector<std::string> programArguments(int argc, char** argv) {
     // The arguments main gets are in the ANSI code page; the system keeps
@@ -88,7 +122,11 @@ std::string writeStandard(StandardStream stream, std::string_view text) {
     HANDLE handle = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (!isUsable(handle)) handle = parentConsole();
     if (handle == INVALID_HANDLE_VALUE) return "there is no console to write to, and the output was not redirected";
-    return isConsole(handle) ? writeConsole(handle, text) : writeFile(handle, text);
+    // GetConsoleOutputCP is 0 for a program with no console.
+    OutputEncoding encoding = outputEncoding(isConsole(handle), GetConsoleOutputCP());
+    if (encoding.kind == OutputEncoding::console) return writeConsole(handle, text);
+    if (encoding.kind == OutputEncoding::inCodePage) return writeFile(handle, inCodePage(text, encoding.codePage));
+    return writeFile(handle, text);
 }
 
 // WriteFile has handed every byte to the system: there is nothing of ours to

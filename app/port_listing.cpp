@@ -51,6 +51,16 @@ std::string_view neverOpens(EntryKind kind) {
     return "";
 }
 
+// Which of a Bluetooth device's two ports to use; "" for any other port.
+std::string_view bluetoothAdvice(BluetoothSide side) {
+    switch (side) {
+        case BluetoothSide::none: return "";
+        case BluetoothSide::outgoing: return "(Bluetooth, outgoing: use this one)";
+        case BluetoothSide::incoming: return "(Bluetooth, incoming: messages sent here do not reach the board)";
+    }
+    return "";
+}
+
 }  // namespace
 
 // What the line already shows (the device as the path itself or as the
@@ -66,6 +76,7 @@ std::string portDescription(const ListedPort& port) {
     std::string details = port.usb ? usbDescription(*port.usb) : std::string();
     if (port.byIdName != port.linkTarget) append(details, port.byIdName, "  ");
     append(text, details, "  ");
+    append(text, std::string(bluetoothAdvice(port.bluetooth)), "  ");
     return text;
 }
 

@@ -12,7 +12,8 @@
 // link (with what it points at, or why it can never open), the name the
 // system shows for the port (Windows: Device Manager's), the USB maker,
 // product, vendor:product ids and serial number where there are any, and
-// the device's /dev/serial/by-id name; for a device whose number a comN link
+// the device's /dev/serial/by-id name, which of a Bluetooth device's two
+// ports it is and whether to use it; for a device whose number a comN link
 // takes, "-" and which link takes it. Every text from the system is shown as
 // printable UTF-8.
 std::vector<std::string> portListingLines(const std::vector<ListedPort>& ports);

@@ -134,7 +134,7 @@ beside the program takes you through the first run.]=])
   configure_file(${packagingSource}/windows/README.txt ${packagingBuild}/README.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${packagingSource}/windows/huelink.ini ${packagingBuild}/windows-huelink.ini @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packagingBuild}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(TARGETS huelink RUNTIME DESTINATION ${windowsFolder} COMPONENT windows)
+  install(TARGETS huelink huelink_console RUNTIME DESTINATION ${windowsFolder} COMPONENT windows)
   install(FILES ${packagingBuild}/windows-huelink.ini DESTINATION ${windowsFolder} RENAME huelink.ini
           COMPONENT windows)
   install(FILES ${packagingBuild}/README.txt ${packagingBuild}/LICENSE.txt DESTINATION ${windowsFolder}

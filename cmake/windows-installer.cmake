@@ -16,7 +16,7 @@ endforeach()
 # The programs the zip holds, each installed, checked for running and
 # removed by name. A further program built beside huelink.exe joins the list
 # (and the zip's install rules) and the installer follows.
-set(huelinkWindowsPrograms huelink.exe)
+set(huelinkWindowsPrograms huelink.exe huelink.com)
 set(HUELINK_NSIS_PROGRAM_INSTALL "")
 set(HUELINK_NSIS_PROGRAM_REMOVE "")
 set(HUELINK_NSIS_PROGRAM_CHECK "")

@@ -57,6 +57,7 @@ struct SystemWindow {
     bool trackingLeave = false;           // TrackMouseEvent is armed for WM_MOUSELEAVE
     bool active = false;                  // as last reported to the surface
     POINT frameSize{};                    // the window's outer size for a 640k × 256k client area
+    bool refitWhenRestored = false;       // the DPI changed while the window was minimised
     Beeper* beeper = nullptr;
 };
 
@@ -246,6 +247,15 @@ void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
     const int scale = fittedScale(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), dpi);
     setScale(w, scale);
     std::optional<SIZE> needed = frameSizeForDpi(dpi, scale);
+    if (IsIconic(w.window)) {
+        // A minimised window measures as a caption without a client area,
+        // and what Windows suggests is the place of the minimised one: the
+        // window is fitted when it is restored (restoreWindow), at the size
+        // the new DPI needs, which limitSize holds the restore to meanwhile.
+        if (needed && w.scale == scale) w.frameSize = {needed->cx, needed->cy};
+        w.refitWhenRestored = true;
+        return;
+    }
     // The frame the new DPI needs fits only once the image has that scale.
     if (needed && w.scale == scale)
         w.frameSize = {needed->cx, needed->cy};
@@ -254,6 +264,16 @@ void followDpi(SystemWindow& w, UINT dpi, const RECT& suggested) {
     // frameSize first: limitSize holds every resize to it.
     SetWindowPos(w.window, nullptr, suggested.left, suggested.top, w.frameSize.x, w.frameSize.y,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    fitClientArea(w, false);
+    windowExposed(*w.thread, w);
+}
+
+// WM_SIZE: a window restored after a DPI change while it was minimised is
+// fitted to the new DPI's frame and scale, measured now that it has a client
+// area again.
+void restoreWindow(SystemWindow& w, WPARAM kind) {
+    if (!w.refitWhenRestored || kind == SIZE_MINIMIZED || IsIconic(w.window)) return;
+    w.refitWhenRestored = false;  // before the refit, whose own WM_SIZE comes at once
     fitClientArea(w, false);
     windowExposed(*w.thread, w);
 }
@@ -402,8 +422,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         }
         case WM_ERASEBKGND: return 1;  // every pixel is painted from the image
-        case WM_ACTIVATE:              // DefWindowProc then gives the window the keyboard focus
         case WM_SIZE:
+            restoreWindow(*w, wParam);
+            updateActivation(*w);
+            break;
+        case WM_ACTIVATE:  // DefWindowProc then gives the window the keyboard focus
         case WM_SETFOCUS:
         case WM_KILLFOCUS: updateActivation(*w); break;
         // The click that activates the window is eaten, so it never picks:

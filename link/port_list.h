@@ -25,6 +25,13 @@ struct UsbFacts {
 // leads to lies behind a folder this user may not enter.
 enum class EntryKind { device, dangling, folder, namedPipe, regularFile, socket, blockDevice, linkLoop, noAccess };
 
+// A serial port over Bluetooth comes as two ports: the outgoing one, which
+// connects to the paired device when it is opened, and the incoming one,
+// which waits for that device to connect to the computer. The incoming one
+// opens as well, but what is sent to it never reaches a board that does not
+// connect by itself.
+enum class BluetoothSide { none, outgoing, incoming };
+
 // On Windows a port is known by its number alone (`path` is ""), `device`
 // is the kernel's device from the serial-port map, and `friendlyName` what
 // Device Manager shows; there are no links, by-id names or displaced devices.
@@ -40,6 +47,7 @@ struct ListedPort {
     bool builtIn = false;                // a device counted that is a serial port built into the machine (Linux's ttyS)
     EntryKind kind = EntryKind::device;  // of `path`
     std::string friendlyName;            // the port's name as the system shows it (Device Manager's); "" when none
+    BluetoothSide bluetooth = BluetoothSide::none;  // for a serial port over Bluetooth (Windows), which of the two
 };
 
 // The name of the entry in the link folder that is port `portNumber`:

@@ -95,6 +95,21 @@ std::optional<UsbFacts> usbFactsOf(const ComDeviceFacts& facts) {
     return std::nullopt;
 }
 
+// Which of a Bluetooth device's two serial ports the instance id names:
+// "BTHENUM\{service}_…\7&1E2F3A4B&0&001122334455_C00000000" carries the
+// paired device's address (the outgoing port), the incoming port's is all
+// zeros. none for an id of another bus, or one that shows neither.
+BluetoothSide bluetoothSideOf(const std::string& instanceId) {
+    std::vector<std::string> parts = idParts(upperCase(instanceId));
+    if (parts.size() != 3 || parts[0] != "BTHENUM") return BluetoothSide::none;
+    const std::string& last = parts[2];
+    std::size_t start = last.rfind('&');
+    start = start == std::string::npos ? 0 : start + 1;
+    std::string address = last.substr(start, last.find('_', start) - start);
+    if (address.size() != 12 || !std::all_of(address.begin(), address.end(), isHexDigit)) return BluetoothSide::none;
+    return address == "000000000000" ? BluetoothSide::incoming : BluetoothSide::outgoing;
+}
+
 // ---- the system's answers ------------------------------------------------
 
 // A text property of a device; of a list of texts (the hardware ids), the
@@ -188,6 +203,7 @@ std::vector<ListedPort> comPorts(const std::vector<ComDeviceFacts>& devices, con
         ListedPort& port = byNumber[number];
         port.friendlyName = facts.friendlyName;
         port.usb = usbFactsOf(facts);
+        port.bluetooth = bluetoothSideOf(facts.instanceId);
     }
     for (const SerialMapEntry& entry : map) {
         std::uint32_t number = comPortNumber(entry.portName);

@@ -463,7 +463,8 @@ class WindowsZip(unittest.TestCase):
     def test_contents_stripped_program_and_windows_line_ends(self):
         folder = self.unpacked()
         self.assertEqual(sorted(os.listdir(folder)),
-                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.exe", "huelink.ini"])
+                         ["LICENSE.txt", "README.txt", "huelink-receiver", "huelink.com", "huelink.exe",
+                          "huelink.ini"])
         with open(os.path.join(folder, "LICENSE.txt"), "rb") as f:
             self.assertEqual(f.read(), source_license().replace(b"\n", b"\r\n"))
         with open(os.path.join(folder, "huelink.ini"), "rb") as f:
@@ -536,7 +537,7 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\hueli
 
 # What the installer puts into the program's folder, the uninstaller beside.
 INSTALLED = ["LICENSE.txt", "README.txt", "huelink-receiver/README.md", "huelink-receiver/huelink-receiver.ino",
-             "huelink.exe", "huelink.ini", "uninstall.exe"]
+             "huelink.com", "huelink.exe", "huelink.ini", "uninstall.exe"]
 
 # The quiet uninstall runs the uninstaller itself, which leaves a copy of
 # itself in %TEMP% to remove uninstall.exe and the folder once it has ended.

@@ -43,11 +43,39 @@ TEST(ComPorts, EachPortOnceInNumberOrderWithWhatTheSystemKnows) {
         "COM1  \\Device\\Serial0",
         "COM3  Arduino Uno (COM3)  (2341:0043) serial 85734323231351F0A1B1",
         "COM5  USB-SERIAL CH340 (COM5)  (1a86:7523)",
-        "COM6  Standard Serial over Bluetooth link (COM6)",
+        "COM6  Standard Serial over Bluetooth link (COM6)  (Bluetooth, outgoing: use this one)",
         "COM7  Arduino Leonardo (COM7)  (2341:8036)",
         "COM12  USB Serial Port (COM12)  (0403:6001) serial A50285BI",
     };
     EXPECT_EQ(lines({ftdi, uno, printer, ch340, bluetooth, leonardo, uno}, map), expected);
+}
+
+// A Bluetooth device's two ports: the one whose id carries the paired
+// device's address is the one to use.
+TEST(ComPorts, TheTwoPortsOfABluetoothDeviceAreToldApart) {
+    const std::string service = "BTHENUM\\{00001101-0000-1000-8000-00805F9B34FB}_LOCALMFG&0002\\";
+    const std::string outgoing = "  (Bluetooth, outgoing: use this one)";
+    const std::string incoming = "  (Bluetooth, incoming: messages sent here do not reach the board)";
+    const struct {
+        std::string instanceId;
+        std::string mark;
+    } cases[] = {
+        {service + "7&1E2F3A4B&0&001122334455_C00000000", outgoing},
+        {service + "7&1E2F3A4B&0&000000000000_00000000", incoming},
+        {"bthenum\\{00001101-0000-1000-8000-00805f9b34fb}_vid&0001005d_pid&223b\\8&2f3c&0&98d3a1fd3c4b_c00000003",
+         outgoing},
+        // No address to go by: nothing is claimed.
+        {service + "7&1E2F3A4B&0&00112233445_C00000000", ""},
+        {service + "7&1E2F3A4B&0&0011223344GG_C00000000", ""},
+        {"ACPI\\PNP0501\\0&000000000000_00000000", ""},
+        {"BTHENUM\\000000000000", ""},
+    };
+    for (const auto& c : cases) {
+        const ComDeviceFacts port = {"COM8", "Standard Serial over Bluetooth link (COM8)", "", c.instanceId, ""};
+        EXPECT_EQ(lines({port}, {}),
+                  std::vector<std::string>{"COM8  Standard Serial over Bluetooth link (COM8)" + c.mark})
+            << c.instanceId;
+    }
 }
 
 TEST(ComPorts, NothingListedAndNamesThatAreNoComPort) {

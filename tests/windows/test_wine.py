@@ -12,6 +12,7 @@ exclusive open, DTR, Beep's blocking.
 import os
 import re
 import select
+import shutil
 import struct
 import subprocess
 import sys
@@ -660,12 +661,45 @@ class ScaleTest(ScaleCases, unittest.TestCase):
     """192 DPI (200 %) on a screen the doubled window fits on, frame and all."""
     DPI, SCREEN, SCALE = 192, "1600x900", 2
 
+    def test_a_dpi_change_while_minimised_fits_the_window_when_it_is_restored(self):
+        # Minimised at 192 DPI, restored at 96 (the scaling changed, or the
+        # window went to another monitor, meanwhile): 640 x 256 again, with
+        # the frame of the new DPI, the field at one pixel a pixel.
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        self.prefix.map_port(3, pty.slave_path)
+        self.addCleanup(self.prefix.unmap_port, 3)
+        program = wine_rig.WineProgram(self.prefix, self.x.env)
+        self.addCleanup(program.close)
+        win = harness.Session(self.x, pty, program).window()
+        win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
+                           "the colour field in 2 x 2 blocks")
+        win.minimise()
+        harness.wait_until(lambda: not win.mapped(), what="the window to be minimised")
+        probe = os.path.join(os.path.dirname(harness.PROGRAM), "dpi_change_probe.exe")
+        env = dict(self.x.env)
+        env.update(self.prefix.env)
+        subprocess.run(["wine", probe, "96"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+        win.activate()
+        harness.wait_until(win.mapped, what="the window to be restored")
+        harness.wait_until(lambda: win.size() == (640, 256), what="a client area of 640 x 256 after restoring")
+        hints = win.prop("WM_NORMAL_HINTS")
+        self.assertRegex(hints, r"minimum size: 640 by 256")
+        self.assertRegex(hints, r"maximum size: 640 by 256")
+        win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the colour field at one pixel a pixel")
+        win.click_at(300, 100)
+        self.assertEqual(pty.wait_messages(1), [fm.colour_text(fm.field_colour(300, 100)).encode()])
+        win.key("a")
+        self.assertEqual(program.wait_exit(), 0)
+
 
 class SmallScreenScaleTest(ScaleCases, unittest.TestCase):
     """144 DPI (150 %) on 1024 x 768, a projector's or a small laptop's: the
     doubled window (1280 px wide) would put its close button off the screen,
     so it shows at the largest scale that fits, 1."""
     DPI, SCREEN, SCALE = 144, "1024x768", 1
+
 
 class CommandLineTest(unittest.TestCase):
     """The options answered as on Linux, on the handles the program was
@@ -752,6 +786,178 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(program.stderr(), b"huelink: no serial ports found\n")
         self.assertTrue(program.stdout().startswith(b"Settings: "), program.stdout())
+
+
+def twin_path():
+    return os.path.join(os.path.dirname(harness.PROGRAM), "huelink.com")
+
+
+ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07")
+
+
+class ConsoleTwinTest(unittest.TestCase):
+    """huelink.com, which cmd.exe and PowerShell find first for `huelink`
+    (PATHEXT lists .COM before .EXE): a console program they wait for,
+    answering the command line as huelink.exe does, and starting huelink.exe
+    for a plain start. In a folder of its own beside huelink.exe, named
+    beyond ASCII so that the output's code page shows."""
+
+    def setUp(self):
+        self.folder = os.path.join(harness.temp_folder("huelink-twin-"), "Ger\u00e4t")
+        self.addCleanup(harness.remove_folder, os.path.dirname(self.folder))
+        os.mkdir(self.folder)
+        for source, name in ((harness.PROGRAM, "huelink.exe"), (twin_path(), "huelink.com")):
+            shutil.copy2(source, os.path.join(self.folder, name))
+        with open(os.path.join(self.folder, "huelink.ini"), "wb") as f:
+            f.write(b"COM3:9600\n")
+        self.env = dict(x_server.env)
+        self.env.update(prefix.env)
+        self.windows_folder = "Z:" + self.folder.replace("/", "\\")
+
+    def read(self, name):
+        with open(os.path.join(self.folder, name), "rb") as f:
+            return f.read()
+
+    def settings_line(self):
+        return ('Settings: %s\\huelink.ini, first line "COM3:9600"' % self.windows_folder).encode()
+
+    def test_a_console_program_with_the_programs_manifest_icon_and_version(self):
+        with open(twin_path(), "rb") as f:
+            image = f.read()
+        pe = struct.unpack_from("<I", image, 0x3C)[0]
+        self.assertEqual(image[pe:pe + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<H", image, pe + 24 + 68)[0], 3, "IMAGE_SUBSYSTEM_WINDOWS_CUI")
+        twin = pe_resources.resources(image)
+        with open(harness.PROGRAM, "rb") as f:
+            program = pe_resources.resources(f.read())
+        self.assertEqual(twin[(pe_resources.RT_MANIFEST, 1)], program[(pe_resources.RT_MANIFEST, 1)])
+        self.assertEqual(pe_resources.icon_group(twin, 1), pe_resources.icon_group(program, 1))
+        strings = pe_resources.version_info(twin[(pe_resources.RT_VERSION, 1)])["strings"]
+        self.assertEqual(strings["OriginalFilename"], "huelink.com")
+        self.assertEqual(strings["FileVersion"], project_version())
+
+    def test_a_batch_file_sees_its_statuses_and_reads_its_output_back(self):
+        # With no console (the batch's output is a pipe), redirected output
+        # is UTF-8.
+        with open(os.path.join(self.folder, "check.bat"), "wb") as f:
+            f.write(b"@echo off\r\n"
+                    b"huelink --bogus 2>err.txt\r\n"
+                    b"echo bogus=%ERRORLEVEL%\r\n"
+                    b"huelink --version\r\n"
+                    b"echo version=%ERRORLEVEL%\r\n"
+                    b"huelink --list-ports > p.txt & type p.txt\r\n")
+        done = subprocess.run(["wine", "cmd", "/c", "check.bat"], cwd=self.folder, env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        out = done.stdout.replace(b"\r\n", b"\n")
+        version = b"huelink %s\n" % project_version().encode()
+        self.assertTrue(out.startswith(b"bogus=2\n" + version + b"version=0\n"), out)
+        self.assertEqual(self.read("err.txt"), b"huelink: unknown argument '--bogus'\n" + CommandLineTest.USAGE)
+        listed = self.read("p.txt")
+        self.assertIn(self.settings_line(), listed.splitlines())
+        self.assertTrue(out.endswith(listed), out)
+
+    def test_an_interactive_cmd_waits_for_it_and_reads_its_output_in_the_consoles_code_page(self):
+        master, slave = os.openpty()
+        cmd = harness.track(subprocess.Popen(["wine", "cmd"], cwd=self.folder, env=self.env, stdin=slave,
+                                             stdout=slave, stderr=slave, start_new_session=True))
+        os.close(slave)
+        self.addCleanup(harness.stop_process, cmd)
+        self.addCleanup(os.close, master)
+        shown = bytearray()
+        prompt = self.windows_folder.encode() + b">"
+
+        def read_until(found, what):
+            def done():
+                if select.select([master], [], [], 0.2)[0]:
+                    shown.extend(os.read(master, 65536))
+                return found(ESCAPES.sub(b"", bytes(shown)))
+
+            try:
+                harness.wait_until(done, timeout=60, what=what)
+            except harness.Timeout as e:
+                raise harness.Timeout("%s; the console showed %r" % (e, bytes(shown))) from None
+
+        def typed(line, mark):
+            # Typed at the prompt, as a user would (before it, the terminal
+            # would still turn the Enter key into a line feed). `mark` ends
+            # the answer: the console echoes the line as typed, "%CD:~0,0%"
+            # in it, which the answer shows expanded to nothing; the next
+            # prompt follows it.
+            start = len(ESCAPES.sub(b"", bytes(shown)))
+            os.write(master, line.encode() + b" & echo [%CD:~0,0%" + mark.encode() + b"]\r")
+            end = b"[" + mark.encode() + b"]"
+            read_until(lambda text: prompt in text[text.find(end, start) + 1:] if end in text[start:] else False,
+                       "cmd's answer to %r" % line)
+            text = ESCAPES.sub(b"", bytes(shown))
+            # Line ends as the console writes them, the terminal's CR added.
+            return text[start:text.find(end, start)].replace(b"\r\r\n", b"\n")
+
+        read_until(lambda text: prompt in text, "cmd's first prompt")
+        typed("echo ready", "ready")
+        version = b"huelink %s\n" % project_version().encode()
+        for line, shows, status in (("huelink --bogus", b"huelink: unknown argument '--bogus'\n", 2),
+                                    ("huelink --version", version, 0), ("huelink --help > help.txt", b"", 0)):
+            with self.subTest(line=line):
+                self.assertIn(shows, typed(line, "ran"))
+                # A line of its own: cmd expands %ERRORLEVEL% as it reads a line.
+                self.assertIn(b"status=%d\n" % status, typed("echo status=%ERRORLEVEL%", "status"))
+        self.assertTrue(self.read("help.txt").startswith(CommandLineTest.USAGE), self.read("help.txt"))
+        # A German console's code page: the file holds its bytes, and `type`
+        # shows them as they were meant.
+        typed("chcp 850", "cp")
+        answer = typed("huelink --list-ports > p.txt & type p.txt", "listed")
+        self.assertIn(self.settings_line().replace(b"\xc3\xa4", b"\x84"), self.read("p.txt").splitlines())
+        self.assertIn(self.settings_line(), answer.splitlines())
+
+    def test_huelink_finds_the_twin_before_huelink_exe(self):
+        # Another program as huelink.exe: only the twin answers --version.
+        shutil.copy2(os.path.join(os.path.dirname(harness.PROGRAM), "end_session_probe.exe"),
+                     os.path.join(self.folder, "huelink.exe"))
+        done = subprocess.run(["wine", "cmd", "/c", "huelink --version & echo status=%ERRORLEVEL%"],
+                              cwd=self.folder, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=120)
+        self.assertEqual(done.stdout.replace(b"\r\n", b"\n"),
+                         b"huelink %s\nstatus=0\n" % project_version().encode())
+
+    def test_a_plain_start_hands_over_to_the_windowed_program_and_returns_at_once(self):
+        pty = harness.PtyPort()
+        self.addCleanup(pty.close)
+        prefix.map_port(3, pty.slave_path)
+        self.addCleanup(prefix.unmap_port, 3)
+        # cmd's output goes to a file: under Wine, huelink.exe keeps the
+        # descriptors of the process that started it, and a pipe would stay
+        # open for as long as the window.
+        out_path = os.path.join(os.path.dirname(self.folder), "cmd.txt")
+        with open(out_path, "wb") as out:
+            done = subprocess.run(["wine", "cmd", "/c", "huelink & echo status=%ERRORLEVEL%"], cwd=self.folder,
+                                  env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out, timeout=120)
+        self.assertEqual(done.returncode, 0)
+        with open(out_path, "rb") as f:
+            self.assertEqual(f.read().replace(b"\r\n", b"\n"), b"status=0\n")
+
+        def window():
+            found = x_server.tool("xdotool", "search", "--name", "^huelink$", check=False).stdout.split()
+            for wid in found:
+                win = harness.Window(x_server, wid.decode())
+                if win.mapped():
+                    return win
+            return None
+
+        win = harness.wait_until(window, timeout=FIELD_DEADLINE, what="huelink.exe's window")
+        win.activate()
+        win.wait_for_image(fm.colour_field(), FIELD_DEADLINE, "the whole colour field")
+        win.click_at(300, 100)
+        self.assertEqual(pty.wait_messages(1), [fm.colour_text(fm.field_colour(300, 100)).encode()])
+        win.key("a")
+        harness.wait_until(lambda: not window(), timeout=30, what="huelink.exe to end")
+
+    def test_without_huelink_exe_beside_it_a_plain_start_fails_and_says_why(self):
+        os.remove(os.path.join(self.folder, "huelink.exe"))
+        done = subprocess.run(["wine", "huelink.com"], cwd=self.folder, env=self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 1)
+        self.assertRegex(done.stderr.decode(errors="replace"),
+                         r"^huelink: cannot start %s\\huelink\.exe: \S[^\n]*\n$" % re.escape(self.windows_folder))
 
 
 class NoDisplayTest(unittest.TestCase):
