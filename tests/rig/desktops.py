@@ -65,7 +65,7 @@ class _XServerOf:
 class Desktop:
     def __init__(self, name, screen="1024x768x24"):
         self.name = name
-        self.spec = DESKTOPS[name]
+        self.recipe = DESKTOPS[name]
         self.folder = harness.temp_folder("huelink-desktop-")
         self._procs = []
         self.xvfb = self.outer = None
@@ -75,7 +75,7 @@ class Desktop:
             else:
                 self.xvfb = harness.XServer(window_manager=False, screen=screen)
                 self.x = self.xvfb
-                if self.spec["command"]:
+                if self.recipe["command"]:
                     self._window_manager()
         except BaseException:
             self.close()
@@ -113,8 +113,8 @@ class Desktop:
     def _window_manager(self):
         with open(os.path.join(self.folder, "i3.conf"), "w") as f:
             f.write(_I3_CONFIG)
-        args = [a.format(folder=self.folder) for a in self.spec["command"]]
-        proc = self._start(args, self._session_env(self.x.env, self.spec.get("env")), "wm.log")
+        args = [a.format(folder=self.folder) for a in self.recipe["command"]]
+        proc = self._start(args, self._session_env(self.x.env, self.recipe.get("env")), "wm.log")
 
         # Ready once it names itself on the root window: EWMH's check window,
         # carrying the manager's name, which each of these sets once it has
@@ -182,7 +182,7 @@ class Desktop:
             self.x.tool("xdotool", "windowfocus", "--sync", win.id)
         elif self.name == "weston-xwayland":
             fx, fy, fw, _ = self.frame(win)
-            title = self.spec["close"][2]  # the close button's row is the title bar's
+            title = self.recipe["close"][2]  # the close button's row is the title bar's
             self.x.tool("xdotool", "mousemove", str(fx + fw // 2), str(fy + title), "click", "1")
         else:
             win.activate()
@@ -216,7 +216,7 @@ class Desktop:
         """Closes the window as its user would: a real click on the close
         button (the pointer moved there through the X server), or where the
         desktop draws none, its own command. False when there is no way."""
-        how = self.spec["close"]
+        how = self.recipe["close"]
         if how is None:
             return False
         if how[0] == "command":
