@@ -44,15 +44,20 @@ bool isConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// A console takes UTF-16 whatever its code page; 8192 characters at a time,
-// well within what every console takes in one call.
+// A console takes UTF-16 whatever its code page; 8192 units at a time, well
+// within what every console takes in one call, never cutting a surrogate
+// pair in two. A console that takes nothing counts as a failure, or the
+// loop would never end.
 std::string writeConsole(HANDLE console, std::string_view text) {
     std::wstring wide = widened(text);
     std::wstring_view left = wide;
     while (!left.empty()) {
         DWORD written = 0;
-        DWORD count = DWORD(std::min<std::size_t>(left.size(), 8192));
-        if (!WriteConsoleW(console, left.data(), count, &written, nullptr)) return systemErrorText(GetLastError());
+        std::size_t count = std::min<std::size_t>(left.size(), 8192);
+        if (count < left.size() && count > 1 && left[count - 1] >= 0xD800 && left[count - 1] <= 0xDBFF) --count;
+        if (!WriteConsoleW(console, left.data(), DWORD(count), &written, nullptr))
+            return systemErrorText(GetLastError());
+        if (written == 0) return systemErrorText(ERROR_WRITE_FAULT);
         left.remove_prefix(std::min<std::size_t>(written, left.size()));
     }
     return {};

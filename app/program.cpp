@@ -131,7 +131,7 @@ void openLinkOrReport(const std::string& executable) {
 // seen from a terminal, while the window goes on as before.
 void sayLinkNews() {
     std::string news = takeLinkNews(serialLink);
-    if (!news.empty()) std::fprintf(stderr, "huelink: %s\n", printable(news).c_str());
+    if (!news.empty()) say(news);
 }
 
 }  // namespace

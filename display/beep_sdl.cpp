@@ -60,8 +60,9 @@ milliseconds queuedDuration(Uint32 bytes) {
 // linking ALSA itself; offering SDL fewer drivers would silence the machines
 // that have ALSA alone. So standard error points at /dev/null while audio is
 // being opened. That happens on the display thread while the window is open,
-// when no other thread of the program writes to standard error (its one
-// message, that no window opens, comes before there is a window).
+// for the few milliseconds of the audio open; a line the program thread
+// writes in just that moment (a port that went away or came back) would be
+// lost, which is rare enough to accept against ALSA's noise at every beep.
 struct QuietStandardError {
     int saved = -1;  // the real standard error while it is quiet
 

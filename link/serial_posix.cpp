@@ -150,11 +150,15 @@ bool takeExclusive(int fd) {
 // The kernel keeps TIOCEXCL on the device for as long as anyone holds it
 // open (a virtual board, a monitor) and then refuses every later open by a
 // user who is not root with EBUSY: cleared before the close, or the next run
-// could not open the port. flock goes with the descriptor.
+// could not open the port. flock goes with the descriptor. The close itself
+// runs outside the lock: a tty's close may wait for its output to drain,
+// and a hasty release from another thread must not wait behind it.
 void release(int fd) {
-    std::lock_guard<std::mutex> hold(markedLock);
-    (void)ioctl(fd, TIOCNXCL);
-    noteMarked(-1, fd);
+    {
+        std::lock_guard<std::mutex> hold(markedLock);
+        (void)ioctl(fd, TIOCNXCL);
+        noteMarked(-1, fd);
+    }
     close(fd);
 }
 

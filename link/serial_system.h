@@ -1,9 +1,8 @@
 // The serial link as each system provides it. link/serial.cpp builds the
-// link's operations (link/serial.h) on the functions below; two files per
-// system implement them: port_numbers_posix.cpp (which device is port n) and
-// serial_posix.cpp (the device, on termios) on Linux, port_numbers_win32.cpp
-// and serial_win32.cpp (the Win32 communications functions) on Windows.
-// CMake picks the files.
+// link's operations (link/serial.h) on the functions below; on Linux
+// port_numbers_posix.cpp (which device is port n) and serial_posix.cpp (the
+// device, on termios) implement them, on Windows serial_win32.cpp (port n is
+// COMn; the Win32 communications functions). CMake picks the files.
 //
 // A device is named by UTF-8 text and, once open, held as a SerialDevice:
 // a record each system defines for itself (serial_posix.h: the file
