@@ -72,12 +72,17 @@ void openWindowOrExit(const std::string& title) {
 
 // A built-in serial port opens without complaint, and the board then never
 // hears a colour: when the settings name one by the count while a USB board
-// is plugged in, standard error says which number the board is.
+// is plugged in, standard error says which number the board is. The ports
+// are listed with the settings folder's comN links, so on a helper that
+// gives way to an ending, as the settings were read; given up, nothing is
+// said.
 void sayWhereTheBoardIs(const SettingsPlace& place, const std::string& portSpec) {
     std::optional<PortSettings> settings = interpretPortSpec(portSpec);
     if (!settings) return;
-    std::string hint = builtInPortHint(portsAtStart(place.folder), settings->portNumber);
-    if (!hint.empty()) say(hint);
+    std::optional<std::string> hint = runGivingWay<std::string>(
+        [folder = place.folder, port = settings->portNumber] { return builtInPortHint(portsAtStart(folder), port); },
+        serialLink.wakeUp);
+    if (hint && !hint->empty()) say(*hint);
 }
 
 // The settings as start-up reads them: the folder, and its file's first line.

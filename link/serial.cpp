@@ -133,19 +133,26 @@ void abandon(PendingOpen& pending) {
     }
 }
 
-// openSerialDevice on a helper thread, given up when `ending` is raised
-// first. nullopt when it was given up; the helper then cleans up after itself.
-std::optional<SerialDevice*> openGivingWay(const std::string& device, std::uint32_t speed, const WakeUp& ending,
+// The open of `request` on a helper thread, given up when `ending` is raised
+// first; the device it found goes to `device`. nullopt when it was given up;
+// the helper then cleans up after itself.
+std::optional<SerialDevice*> openGivingWay(const OpenRequest& request, const WakeUp& ending, std::string& device,
                                            OpenFailure& failure) {
-    std::shared_ptr<PendingOpen> pending = startOpen({device, 0, {}, speed});
+    std::shared_ptr<PendingOpen> pending = startOpen(request);
     // Without a thread or a wake-up to wait on, the open runs here, as it is.
-    if (!pending) return openThroughSignals(device, speed, failure, [&ending] { return wakeUpRaised(ending); });
+    if (!pending) {
+        device = request.device.empty() ? serialDevicePath(request.portNumber, request.linkFolder) : request.device;
+        failure = {OpenFault::noSuchDevice, {}};
+        if (device.empty()) return nullptr;
+        return openThroughSignals(device, request.speed, failure, [&ending] { return wakeUpRaised(ending); });
+    }
     waitForWakeUp(pending->done, ending);
     std::lock_guard<std::mutex> hold(pending->lock);
     if (!wakeUpRaised(pending->done)) {
         pending->abandoned = true;
         return std::nullopt;
     }
+    device = pending->deviceName;
     failure = pending->failure;
     return pending->device;
 }
@@ -163,43 +170,52 @@ std::string refusedSpeed(std::uint32_t speed) {
     return speed == 0 ? "speed 0 is refused: to a serial port it means hang up" : "";
 }
 
-int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why) {
+namespace {
+
+// Opens what `request` names, on a helper that gives way to an ending. A
+// port given by its number is found there too: its comN link lies in the
+// settings folder, which may be a network share that has stopped answering.
+int openRequested(const OpenRequest& request, SerialLink& link, std::string* why) {
     auto say = [why](std::string text) {
         if (why != nullptr) *why = std::move(text);
         return 1;
     };
-    if (device.empty()) return say("no such device");
-    if (std::string refusal = refusedSpeed(speed); !refusal.empty()) return say(refusal);
+    if (std::string refusal = refusedSpeed(request.speed); !refusal.empty()) return say(refusal);
+    const std::string named = request.device.empty() ? "port " + std::to_string(request.portNumber) : request.device;
     // Asked to end already (a key while the window was showing): an open now
     // would only raise DTR and reset the board for nothing.
-    const std::string givenUp = "the open of " + device + " was given up: the program is ending";
+    const std::string givenUp = "the open of " + named + " was given up: the program is ending";
     if (wakeUpRaised(link.wakeUp)) return say(givenUp);
+    std::string device;
     OpenFailure failure;
-    std::optional<SerialDevice*> opened = openGivingWay(device, speed, link.wakeUp, failure);
+    std::optional<SerialDevice*> opened = openGivingWay(request, link.wakeUp, device, failure);
     if (!opened) return say(givenUp);
-    if (*opened == nullptr) return say(describeOpenFailure(device, speed, failure));
+    if (device.empty()) return say(named + ": no such device");
+    if (*opened == nullptr) return say(describeOpenFailure(device, request.speed, failure));
     link.device = *opened;
-    link.speed = speed;
+    link.speed = request.speed;
     link.kept.clear();
     link.deviceName = device;
-    link.wantedSpeed = speed;
-    link.portNumber = 0;
-    link.linkFolder.clear();
+    link.wantedSpeed = request.speed;
+    link.portNumber = request.portNumber;
+    link.linkFolder = request.linkFolder;
     return 0;
+}
+
+}  // namespace
+
+int openLinkDevice(const std::string& device, std::uint32_t speed, SerialLink& link, std::string* why) {
+    if (device.empty()) {
+        if (why != nullptr) *why = "no such device";
+        return 1;
+    }
+    return openRequested({device, 0, {}, speed}, link, why);
 }
 
 int openLink(const std::string& portSpec, const std::string& linkFolder, SerialLink& link, std::string* why) {
     std::optional<PortSettings> settings = interpretPortSpec(portSpec, why);
     if (!settings) return 1;
-    std::string device = serialDevicePath(settings->portNumber, linkFolder);
-    if (device.empty()) {
-        if (why != nullptr) *why = "port " + std::to_string(settings->portNumber) + ": no such device";
-        return 1;
-    }
-    if (openLinkDevice(device, settings->speed, link, why) != 0) return 1;
-    link.portNumber = settings->portNumber;
-    link.linkFolder = linkFolder;
-    return 0;
+    return openRequested({"", settings->portNumber, linkFolder, settings->speed}, link, why);
 }
 
 namespace {

@@ -13,6 +13,8 @@ struct SerialDevice {
 int fakeDeviceId(const SerialDevice& device) { return device.id; }
 
 std::string serialDevicePath(std::uint32_t portNumber, const std::string&) {
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    blockingOpen.changed.wait(hold, [] { return !blockingOpen.lookupBlocks || blockingOpen.released; });
     return portNumber == 3 ? fakePort.device : "fake" + std::to_string(portNumber);
 }
 

@@ -27,6 +27,7 @@ struct BlockingOpen {
     std::mutex lock;
     std::condition_variable changed;
     bool blocks = false;
+    bool lookupBlocks = false;  // finding port 3 waits too (a stalled share holding its comN link)
     bool released = false;
     bool returned = false;
 };

@@ -228,7 +228,7 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     key.join();
     EXPECT_NE(status, 0);
     EXPECT_FALSE(link.isOpen());
-    EXPECT_EQ(why, "the open of fake3 was given up: the program is ending");
+    EXPECT_EQ(why, "the open of port 3 was given up: the program is ending");
     EXPECT_LT(took, 2s);
 
     std::unique_lock<std::mutex> hold(blockingOpen.lock);
@@ -240,6 +240,38 @@ TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
     hold.unlock();
     releaseWakeUp(link.wakeUp);
     blockingOpen.blocks = false;
+}
+
+// Finding the port may block as well (its comN link on a network share that
+// stopped answering): that too happens on the helper, and gives way.
+TEST(SerialLinkBlockingOpen, FindingThePortGivesWayToo) {
+    fakePort = FakePort{};
+    blockingOpen.lookupBlocks = true;
+    blockingOpen.released = blockingOpen.returned = false;
+    SerialLink link;
+    link.wakeUp = makeWakeUp();
+    ASSERT_NE(link.wakeUp.handle, -1);
+    std::thread key([&link] {
+        std::this_thread::sleep_for(200ms);
+        raiseWakeUp(link.wakeUp);
+    });
+    auto started = SerialClock::now();
+    std::string why;
+    int status = openLink(portSpec, "", link, &why);
+    auto took = SerialClock::now() - started;
+    key.join();
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(why, "the open of port 3 was given up: the program is ending");
+    EXPECT_LT(took, 2s);
+
+    std::unique_lock<std::mutex> hold(blockingOpen.lock);
+    blockingOpen.released = true;
+    blockingOpen.changed.notify_all();
+    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
+        << "the device opened after the end was asked for is still held";
+    hold.unlock();
+    releaseWakeUp(link.wakeUp);
+    blockingOpen.lookupBlocks = false;
 }
 
 // A stop and continue of the program (SIGSTOP, SIGCONT) fails an open that
@@ -266,7 +298,7 @@ TEST(SerialLinkEndingFirst, StartsNoOpen) {
     raiseWakeUp(link.wakeUp);
     std::string why;
     EXPECT_NE(openLink(portSpec, "", link, &why), 0);
-    EXPECT_EQ(why, "the open of fake3 was given up: the program is ending");
+    EXPECT_EQ(why, "the open of port 3 was given up: the program is ending");
     EXPECT_FALSE(link.isOpen());
     // A helper thread, had one started, reaches the fake's open within this.
     std::unique_lock<std::mutex> hold(blockingOpen.lock);
