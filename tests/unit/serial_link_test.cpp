@@ -208,70 +208,48 @@ TEST(SerialLinkOpenFailure, SaysWhyInOneLine) {
     }
 }
 
-// An open that blocks in the system gives way to the link's wake-up at once;
-// the device it opens later is closed by its helper, not left held.
+// An open that blocks in the system gives way to the link's wake-up at once,
+// and so does finding the port (its comN link on a network share that
+// stopped answering), which happens on the same helper; the device opened
+// later is closed by that helper, not left held.
 TEST(SerialLinkBlockingOpen, GivesWayToTheWakeUpAndReleasesWhatOpensLater) {
-    fakePort = FakePort{};
-    blockingOpen.blocks = true;
-    blockingOpen.released = blockingOpen.returned = false;
-    SerialLink link;
-    link.wakeUp = makeWakeUp();
-    ASSERT_NE(link.wakeUp.handle, -1);
-    std::thread key([&link] {
-        std::this_thread::sleep_for(200ms);
-        raiseWakeUp(link.wakeUp);
-    });
-    auto started = SerialClock::now();
-    std::string why;
-    int status = openLink(portSpec, "", link, &why);
-    auto took = SerialClock::now() - started;
-    key.join();
-    EXPECT_NE(status, 0);
-    EXPECT_FALSE(link.isOpen());
-    EXPECT_EQ(why, "the open of port 3 was given up: the program is ending");
-    EXPECT_LT(took, 2s);
+    struct Case {
+        const char* name;
+        bool openBlocks, lookupBlocks;
+    };
+    for (const Case& c : {Case{"the open blocks", true, false}, Case{"finding the port blocks", false, true}}) {
+        SCOPED_TRACE(c.name);
+        fakePort = FakePort{};
+        blockingOpen.blocks = c.openBlocks;
+        blockingOpen.lookupBlocks = c.lookupBlocks;
+        blockingOpen.released = blockingOpen.returned = false;
+        SerialLink link;
+        link.wakeUp = makeWakeUp();
+        ASSERT_NE(link.wakeUp.handle, -1);
+        std::thread key([&link] {
+            std::this_thread::sleep_for(200ms);
+            raiseWakeUp(link.wakeUp);
+        });
+        auto started = SerialClock::now();
+        std::string why;
+        int status = openLink(portSpec, "", link, &why);
+        auto took = SerialClock::now() - started;
+        key.join();
+        EXPECT_NE(status, 0);
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_EQ(why, "the open of port 3 was given up: the program is ending");
+        EXPECT_LT(took, 2s);
 
-    std::unique_lock<std::mutex> hold(blockingOpen.lock);
-    EXPECT_FALSE(blockingOpen.returned) << "the open was not blocking";
-    blockingOpen.released = true;
-    blockingOpen.changed.notify_all();
-    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
-        << "the device that opened after the end was asked for is still held";
-    hold.unlock();
-    releaseWakeUp(link.wakeUp);
-    blockingOpen.blocks = false;
-}
-
-// Finding the port may block as well (its comN link on a network share that
-// stopped answering): that too happens on the helper, and gives way.
-TEST(SerialLinkBlockingOpen, FindingThePortGivesWayToo) {
-    fakePort = FakePort{};
-    blockingOpen.lookupBlocks = true;
-    blockingOpen.released = blockingOpen.returned = false;
-    SerialLink link;
-    link.wakeUp = makeWakeUp();
-    ASSERT_NE(link.wakeUp.handle, -1);
-    std::thread key([&link] {
-        std::this_thread::sleep_for(200ms);
-        raiseWakeUp(link.wakeUp);
-    });
-    auto started = SerialClock::now();
-    std::string why;
-    int status = openLink(portSpec, "", link, &why);
-    auto took = SerialClock::now() - started;
-    key.join();
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(why, "the open of port 3 was given up: the program is ending");
-    EXPECT_LT(took, 2s);
-
-    std::unique_lock<std::mutex> hold(blockingOpen.lock);
-    blockingOpen.released = true;
-    blockingOpen.changed.notify_all();
-    EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
-        << "the device opened after the end was asked for is still held";
-    hold.unlock();
-    releaseWakeUp(link.wakeUp);
-    blockingOpen.lookupBlocks = false;
+        std::unique_lock<std::mutex> hold(blockingOpen.lock);
+        EXPECT_FALSE(blockingOpen.returned) << "the open was not held up";
+        blockingOpen.released = true;
+        blockingOpen.changed.notify_all();
+        EXPECT_TRUE(blockingOpen.changed.wait_for(hold, 10s, [] { return fakePort.closed; }))
+            << "the device that opened after the end was asked for is still held";
+        hold.unlock();
+        releaseWakeUp(link.wakeUp);
+        blockingOpen.blocks = blockingOpen.lookupBlocks = false;
+    }
 }
 
 // A stop and continue of the program (SIGSTOP, SIGCONT) fails an open that

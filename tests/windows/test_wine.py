@@ -628,16 +628,20 @@ class ScaleCases:
         cls.prefix.close()
         cls.x.close()
 
-    def test_the_field_shows_in_its_blocks_and_a_click_picks_its_block(self):
-        k = self.SCALE
+    def start(self):
+        """huelink.exe in this prefix and X server, COM3 a pseudo-terminal:
+        the pty, the program and its window."""
         pty = harness.PtyPort()
         self.addCleanup(pty.close)
         self.prefix.map_port(3, pty.slave_path)
         self.addCleanup(self.prefix.unmap_port, 3)
         program = wine_rig.WineProgram(self.prefix, self.x.env)
         self.addCleanup(program.close)
-        s = harness.Session(self.x, pty, program)
-        win = s.window()
+        return pty, program, harness.Session(self.x, pty, program).window()
+
+    def test_the_field_shows_in_its_blocks_and_a_click_picks_its_block(self):
+        k = self.SCALE
+        pty, program, win = self.start()
         screen = tuple(int(v) for v in self.SCREEN.split("x"))
         harness.assert_fixed_and_centred(self, win, (640 * k, 256 * k), screen=screen)
         win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, k), FIELD_DEADLINE,
@@ -665,13 +669,7 @@ class ScaleTest(ScaleCases, unittest.TestCase):
         # Minimised at 192 DPI, restored at 96 (the scaling changed, or the
         # window went to another monitor, meanwhile): 640 x 256 again, with
         # the frame of the new DPI, the field at one pixel a pixel.
-        pty = harness.PtyPort()
-        self.addCleanup(pty.close)
-        self.prefix.map_port(3, pty.slave_path)
-        self.addCleanup(self.prefix.unmap_port, 3)
-        program = wine_rig.WineProgram(self.prefix, self.x.env)
-        self.addCleanup(program.close)
-        win = harness.Session(self.x, pty, program).window()
+        pty, program, win = self.start()
         win.wait_for_image(fm.scaled(fm.colour_field(), fm.WIDTH, 2), FIELD_DEADLINE,
                            "the colour field in 2 x 2 blocks")
         win.minimise()
